@@ -1,0 +1,79 @@
+#include "AppDelegate.h"
+
+#include "NotificationCenter.h"
+#include "SoundEffectPlayer.h"
+#include "capture/PasteboardMonitor.h"
+#include "capture/TextPayloadBuilder.h"
+#include "deck/DeckCacheManager.h"
+#include "platform/x11/SilentSoundOutput.h"
+#include "platform/x11/X11AccessibilityTrust.h"
+#include "platform/x11/X11Pasteboard.h"
+#include "platform/x11/X11Workspace.h"
+#include "platform/x11/XdgLoginItemService.h"
+#include "settings/AppSettings.h"
+#include "settings/UserDefaults.h"
+#include "storage/MediaStorageService.h"
+#include "storage/MemoryStoreContext.h"
+
+namespace {
+AppDelegate* sharedDelegate = nullptr;
+}
+
+AppDelegate::AppDelegate(QObject* parent)
+    : QObject(parent)
+{
+}
+
+AppDelegate::~AppDelegate()
+{
+    if (m_monitor) {
+        m_monitor->stopMonitoring();
+    }
+    PasteboardMonitor::setShared(nullptr);
+    DeckCacheManager::setShared(nullptr);
+    MediaStorageService::setShared(nullptr);
+    AppSettings::setShared(nullptr);
+    if (sharedDelegate == this) {
+        sharedDelegate = nullptr;
+    }
+}
+
+AppDelegate* AppDelegate::shared()
+{
+    return sharedDelegate;
+}
+
+void AppDelegate::applicationDidFinishLaunching()
+{
+    sharedDelegate = this;
+
+    m_pasteboard = std::make_unique<X11Pasteboard>();
+    m_workspace = std::make_unique<X11Workspace>();
+    m_loginItems = std::make_unique<XdgLoginItemService>();
+    m_trust = std::make_unique<X11AccessibilityTrust>();
+    m_soundOutput = std::make_unique<SilentSoundOutput>();
+
+    m_settings = std::make_unique<AppSettings>(UserDefaults::standard(), *m_loginItems, *m_trust,
+                                               NotificationCenter::shared());
+    AppSettings::setShared(m_settings.get());
+    m_sounds = std::make_unique<SoundEffectPlayer>(*m_soundOutput, *m_settings);
+
+    m_media = std::make_unique<MediaStorageService>(MediaStorageService::defaultApplicationSupport());
+    MediaStorageService::setShared(m_media.get());
+    m_deck = std::make_unique<DeckCacheManager>(*m_media);
+    DeckCacheManager::setShared(m_deck.get());
+    setupStoreContainer();
+
+    m_textBuilder = std::make_unique<TextPayloadBuilder>(*m_deck, *m_media);
+    m_textBuilder->setCopySound([this] { m_sounds->playCopySound(); });
+    m_monitor = std::make_unique<PasteboardMonitor>(*m_pasteboard, *m_workspace, *m_settings, *m_textBuilder);
+    PasteboardMonitor::setShared(m_monitor.get());
+    m_monitor->startMonitoring();
+}
+
+void AppDelegate::setupStoreContainer()
+{
+    // The clips live in memory for this run; the store file takes over once it exists.
+    m_store = std::make_unique<MemoryStoreContext>();
+    m_deck->configure(m_store.get());
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "platform/RunningApplication.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QTimer>
+
+#include <functional>
+#include <optional>
+
+class AppSettings;
+class Pasteboard;
+class TextPayloadBuilder;
+class Workspace;
+
+// Polls the clipboard's change counter twice a second and turns each new copy into at most one clip, after
+// the rules for what is never recorded.
+class PasteboardMonitor : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int pollIntervalMs = 500;
+    static const QStringList concealedTypes;
+    static const QString internalPasteboardType;
+
+    // The source of a copy as the builders receive it.
+    struct Source {
+        QString bundleID;
+        QString name;
+        QString tintHex;
+    };
+    using Route = std::function<void(Pasteboard&, const Source&)>;
+
+    PasteboardMonitor(Pasteboard& pasteboard, Workspace& workspace, AppSettings& settings, TextPayloadBuilder& text,
+                      QObject* parent = nullptr);
+
+    static PasteboardMonitor& shared();
+    static void setShared(PasteboardMonitor* monitor);
+
+    void startMonitoring();
+    void stopMonitoring();
+    bool isMonitoring() const { return m_timer != nullptr; }
+    // One poll, as the timer runs it.
+    void poll();
+
+    qint64 lastChangeCount() const { return m_lastChangeCount; }
+    // The change counter right after the paster's last write; such a change is ours and never captured.
+    void setLastPastedChangeCount(std::function<qint64()> source) { m_lastPastedChangeCount = std::move(source); }
+    // Builders for copied files and images.
+    void setFileRoute(Route route) { m_fileRoute = std::move(route); }
+    void setImageRoute(Route route) { m_imageRoute = std::move(route); }
+
+    static QString headerTint(const QString& bundleID);
+    static Source sourceFor(const std::optional<RunningApplication>& frontApp);
+
+private:
+    void processCurrentPasteboard(const std::optional<RunningApplication>& frontApp);
+
+    Pasteboard& m_pasteboard;
+    Workspace& m_workspace;
+    AppSettings& m_settings;
+    TextPayloadBuilder& m_text;
+    QPointer<QTimer> m_timer;
+    qint64 m_lastChangeCount = 0;
+    std::function<qint64()> m_lastPastedChangeCount;
+    Route m_fileRoute;
+    Route m_imageRoute;
+};

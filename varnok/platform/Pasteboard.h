@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <optional>
+
+// Everything one write puts on the pasteboard. A write replaces the whole content and counts as exactly one
+// change, however many representations it carries.
+struct PasteboardContent {
+    std::optional<QString> text;
+    QList<QUrl> urls;                         // written before the text, as URL objects
+    QList<QPair<QString, QByteArray>> data;   // raw data by type identifier
+};
+
+// The system's general clipboard. Reads answer from what the backend already holds, so they never wait on
+// another application.
+class Pasteboard : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    ~Pasteboard() override = default;
+
+    // Grows with every change of content, our own writes included.
+    virtual qint64 changeCount() const = 0;
+    // Type identifiers of the current content; empty when there is none.
+    virtual QStringList types() const = 0;
+    virtual std::optional<QString> string(const QString& type) const = 0;
+    virtual std::optional<QByteArray> data(const QString& type) const = 0;
+    // Only the URLs that name local files.
+    virtual QList<QUrl> fileUrls() const = 0;
+    // True when some image representation is present, even one without a type of its own.
+    virtual bool canReadImage() const = 0;
+
+    virtual void write(const PasteboardContent& content) = 0;
+    virtual void clearContents() = 0;
+
+Q_SIGNALS:
+    void changed();
+};

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "../AccessibilityTrust.h"
+#include "../LoginItemService.h"
+#include "../SoundOutput.h"
+
+#include <QStringList>
+
+class FakeLoginItemService : public LoginItemService {
+public:
+    Status status() const override { return m_status; }
+    bool registerItem() override
+    {
+        ++registerCalls;
+        m_status = Status::Enabled;
+        return true;
+    }
+    bool unregisterItem() override
+    {
+        ++unregisterCalls;
+        m_status = Status::NotRegistered;
+        return true;
+    }
+    void setStatus(Status status) { m_status = status; }
+
+    int registerCalls = 0;
+    int unregisterCalls = 0;
+
+private:
+    Status m_status = Status::NotRegistered;
+};
+
+class FakeAccessibilityTrust : public AccessibilityTrust {
+public:
+    bool isTrusted() const override { return trusted; }
+    bool trusted = true;
+};
+
+class FakeSoundOutput : public SoundOutput {
+public:
+    void play(const QString& name) override { played.append(name); }
+    QStringList played;
+};

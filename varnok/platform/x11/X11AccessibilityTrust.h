@@ -1,0 +1,9 @@
+#pragma once
+
+#include "../AccessibilityTrust.h"
+
+// Synthetic input on X11 works wherever the XTEST extension is present.
+class X11AccessibilityTrust : public AccessibilityTrust {
+public:
+    bool isTrusted() const override;
+};

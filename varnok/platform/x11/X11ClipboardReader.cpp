@@ -1,0 +1,277 @@
+#include "X11ClipboardReader.h"
+
+#include "../PasteboardTypes.h"
+#include "X11PasteboardTypes.h"
+
+#include <cstring>
+#include <poll.h>
+
+using Clock = std::chrono::steady_clock;
+
+X11ClipboardReader::X11ClipboardReader(ResultHandler handler, Limits limits)
+    : m_handler(std::move(handler))
+    , m_limits(limits)
+{
+    XcbConnection connection(xcb_connect(nullptr, nullptr));
+    if (!connection || xcb_connection_has_error(connection.get())) {
+        return;
+    }
+    m_connection = std::move(connection);
+    xcb_connection_t* c = m_connection.get();
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    m_window = xcb_generate_id(c);
+    const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, m_window, screen->root, -1, -1, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, screen->root_visual, XCB_CW_EVENT_MASK, &mask);
+    m_clipboard = internAtom(c, "CLIPBOARD");
+    m_targets = internAtom(c, "TARGETS");
+    m_incr = internAtom(c, "INCR");
+    m_property = internAtom(c, "VARNOK_CLIPBOARD");
+    xcb_flush(c);
+}
+
+X11ClipboardReader::~X11ClipboardReader() = default;
+
+QString X11ClipboardReader::atomName(xcb_atom_t atom)
+{
+    if (const auto it = m_atomNames.constFind(atom); it != m_atomNames.cend()) {
+        return *it;
+    }
+    xcb_connection_t* c = m_connection.get();
+    XcbPtr<xcb_get_atom_name_reply_t> reply(xcb_get_atom_name_reply(c, xcb_get_atom_name(c, atom), nullptr));
+    QString name;
+    if (reply) {
+        name = QString::fromLatin1(xcb_get_atom_name_name(reply.get()), xcb_get_atom_name_name_length(reply.get()));
+    }
+    m_atomNames.insert(atom, name);
+    return name;
+}
+
+XcbPtr<xcb_generic_event_t> X11ClipboardReader::waitFor(const std::function<bool(xcb_generic_event_t*)>& match,
+                                                        Clock::time_point deadline)
+{
+    xcb_connection_t* c = m_connection.get();
+    for (;;) {
+        while (XcbPtr<xcb_generic_event_t> event{xcb_poll_for_event(c)}) {
+            if (match(event.get())) {
+                return event;
+            }
+        }
+        if (xcb_connection_has_error(c) || m_stopping.load()) {
+            return nullptr;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0) {
+            return nullptr;
+        }
+        // Short slices so that a stop request is noticed quickly.
+        pollfd fd{xcb_get_file_descriptor(c), POLLIN, 0};
+        ::poll(&fd, 1, static_cast<int>(std::min<qint64>(left.count(), 100)));
+    }
+}
+
+X11ClipboardReader::Transfer X11ClipboardReader::convert(xcb_atom_t target, qsizetype cap, Clock::time_point deadline)
+{
+    Transfer transfer;
+    xcb_connection_t* c = m_connection.get();
+    xcb_delete_property(c, m_window, m_property);
+    xcb_convert_selection(c, m_window, m_clipboard, target, m_property, XCB_CURRENT_TIME);
+    xcb_flush(c);
+
+    auto stepDeadline = [&] { return std::min(deadline, Clock::now() + m_limits.stepTimeout); };
+    const auto notify = waitFor(
+        [&](xcb_generic_event_t* e) {
+            if ((e->response_type & 0x7f) != XCB_SELECTION_NOTIFY) {
+                return false;
+            }
+            const auto* n = reinterpret_cast<xcb_selection_notify_event_t*>(e);
+            return n->requestor == m_window && n->selection == m_clipboard && n->target == target;
+        },
+        stepDeadline());
+    if (!notify) {
+        return transfer;
+    }
+    const auto* n = reinterpret_cast<xcb_selection_notify_event_t*>(notify.get());
+    if (n->property == XCB_ATOM_NONE) {
+        return transfer;
+    }
+
+    // Reads and deletes the property in pieces; deleting it is what asks an INCR sender for more.
+    auto take = [&](QByteArray& out, xcb_atom_t& type) {
+        quint32 offset = 0;
+        for (;;) {
+            const auto cookie = xcb_get_property(c, 0, m_window, m_property, XCB_GET_PROPERTY_TYPE_ANY, offset, 1 << 20);
+            XcbPtr<xcb_get_property_reply_t> reply(xcb_get_property_reply(c, cookie, nullptr));
+            if (!reply) {
+                return false;
+            }
+            type = reply->type;
+            const int length = xcb_get_property_value_length(reply.get());
+            if (out.size() + length > cap) {
+                transfer.tooLarge = true;
+                xcb_delete_property(c, m_window, m_property);
+                xcb_flush(c);
+                return false;
+            }
+            out.append(static_cast<const char*>(xcb_get_property_value(reply.get())), length);
+            offset += static_cast<quint32>(length) / 4;
+            if (reply->bytes_after == 0) {
+                break;
+            }
+        }
+        xcb_delete_property(c, m_window, m_property);
+        xcb_flush(c);
+        return true;
+    };
+
+    QByteArray first;
+    xcb_atom_t type = XCB_ATOM_NONE;
+    if (!take(first, type)) {
+        return transfer;
+    }
+    if (type != m_incr) {
+        transfer.ok = true;
+        transfer.bytes = std::move(first);
+        transfer.type = type;
+        return transfer;
+    }
+
+    // INCR: the owner announced a lower bound of the size and now sends pieces until an empty one.
+    if (first.size() >= 4) {
+        quint32 announced = 0;
+        std::memcpy(&announced, first.constData(), 4);
+        if (static_cast<qsizetype>(announced) > cap) {
+            transfer.tooLarge = true;
+            return transfer;
+        }
+    }
+    QByteArray all;
+    for (;;) {
+        const auto event = waitFor(
+            [&](xcb_generic_event_t* e) {
+                if ((e->response_type & 0x7f) != XCB_PROPERTY_NOTIFY) {
+                    return false;
+                }
+                const auto* p = reinterpret_cast<xcb_property_notify_event_t*>(e);
+                return p->window == m_window && p->atom == m_property && p->state == XCB_PROPERTY_NEW_VALUE;
+            },
+            stepDeadline());
+        if (!event) {
+            return transfer;
+        }
+        QByteArray piece;
+        xcb_atom_t pieceType = XCB_ATOM_NONE;
+        if (!take(piece, pieceType)) {
+            return transfer;
+        }
+        if (piece.isEmpty()) {
+            break;
+        }
+        if (all.size() + piece.size() > cap) {
+            transfer.tooLarge = true;
+            return transfer;
+        }
+        all.append(piece);
+        type = pieceType;
+    }
+    transfer.ok = true;
+    transfer.bytes = std::move(all);
+    transfer.type = type;
+    return transfer;
+}
+
+X11ClipboardReader::Outcome X11ClipboardReader::readInto(PasteboardSnapshot& snapshot, qint64 request)
+{
+    xcb_connection_t* c = m_connection.get();
+    // Late answers to earlier, abandoned conversions must not be taken for this one.
+    while (XcbPtr<xcb_generic_event_t> stale{xcb_poll_for_event(c)}) {
+    }
+
+    XcbPtr<xcb_get_selection_owner_reply_t> owner(
+        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, m_clipboard), nullptr));
+    if (!owner) {
+        return Outcome::Failed;
+    }
+    if (owner->owner == XCB_WINDOW_NONE) {
+        return Outcome::Empty;
+    }
+
+    const auto deadline = Clock::now() + m_limits.totalTimeout;
+    const Transfer targets = convert(m_targets, m_limits.maxSmall, deadline);
+    if (!targets.ok) {
+        return Outcome::Failed;
+    }
+    QList<QString> targetNames;
+    QHash<QString, xcb_atom_t> atomsByName;
+    const auto* atoms = reinterpret_cast<const xcb_atom_t*>(targets.bytes.constData());
+    for (qsizetype i = 0; i < targets.bytes.size() / qsizetype(sizeof(xcb_atom_t)); ++i) {
+        const QString name = atomName(atoms[i]);
+        if (!name.isEmpty() && !atomsByName.contains(name)) {
+            targetNames.append(name);
+            atomsByName.insert(name, atoms[i]);
+        }
+    }
+
+    const X11PasteboardTypes::TargetSummary summary = X11PasteboardTypes::summarize(targetNames);
+    if (summary.reassertion) {
+        return Outcome::Reassertion;
+    }
+    snapshot.types = summary.types;
+    // Secrets are never read: their presence alone decides.
+    if (summary.concealed) {
+        return Outcome::Read;
+    }
+
+    auto fetch = [&](const QString& target, qsizetype cap) -> std::optional<QByteArray> {
+        if (superseded(request)) {
+            return std::nullopt;
+        }
+        const Transfer t = convert(atomsByName.value(target), cap, deadline);
+        if (!t.ok) {
+            return std::nullopt;
+        }
+        return t.bytes;
+    };
+
+    if (!summary.internalMarkerTarget.isEmpty()) {
+        if (const auto bytes = fetch(summary.internalMarkerTarget, m_limits.maxSmall)) {
+            snapshot.data.insert(summary.internalMarkerTarget, *bytes);
+        }
+    }
+    if (!summary.uriListTarget.isEmpty()) {
+        if (const auto bytes = fetch(summary.uriListTarget, m_limits.maxSmall)) {
+            snapshot.fileUrls = X11PasteboardTypes::fileUrlsFromUriList(*bytes);
+        }
+        if (!snapshot.fileUrls.isEmpty()) {
+            snapshot.types.replace(snapshot.types.indexOf(summary.uriListTarget), PasteboardType::fileUrl);
+            return superseded(request) ? Outcome::Superseded : Outcome::Read;
+        }
+    }
+    if (!summary.imageTarget.isEmpty()) {
+        if (const auto bytes = fetch(summary.imageTarget, m_limits.maxImage)) {
+            snapshot.data.insert(X11PasteboardTypes::typeForTarget(summary.imageTarget), *bytes);
+            snapshot.hasImage = true;
+            return superseded(request) ? Outcome::Superseded : Outcome::Read;
+        }
+    }
+    if (!summary.textTarget.isEmpty()) {
+        if (const auto bytes = fetch(summary.textTarget, m_limits.maxText)) {
+            snapshot.data.insert(PasteboardType::string, X11PasteboardTypes::textToUtf8(summary.textTarget, *bytes));
+        }
+    }
+    return superseded(request) ? Outcome::Superseded : Outcome::Read;
+}
+
+void X11ClipboardReader::read(qint64 request)
+{
+    if (superseded(request)) {
+        m_handler(request, Outcome::Superseded, {});
+        return;
+    }
+    PasteboardSnapshot snapshot;
+    const Outcome outcome = m_connection ? readInto(snapshot, request) : Outcome::Failed;
+    if (outcome == Outcome::Failed) {
+        snapshot = {};
+    }
+    m_handler(request, outcome, std::move(snapshot));
+}

@@ -1,0 +1,108 @@
+#include "X11Pasteboard.h"
+
+#include "X11PasteboardTypes.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QPointer>
+
+X11Pasteboard::X11Pasteboard(X11ClipboardReader::Limits limits, QObject* parent)
+    : SnapshotPasteboard(parent)
+{
+    QPointer<X11Pasteboard> self(this);
+    auto handler = [self](qint64 request, X11ClipboardReader::Outcome outcome, PasteboardSnapshot snapshot) {
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, request, outcome, snapshot = std::move(snapshot)]() mutable {
+                if (self) {
+                    self->onRead(request, outcome, std::move(snapshot));
+                }
+            },
+            Qt::QueuedConnection);
+    };
+    m_reader = new X11ClipboardReader(handler, limits);
+    m_reader->moveToThread(&m_thread);
+    connect(&m_thread, &QThread::finished, m_reader, &QObject::deleteLater);
+    m_thread.setObjectName(QStringLiteral("varnok-clipboard"));
+    m_thread.start();
+
+    connect(QGuiApplication::clipboard(), &QClipboard::changed, this, [this](QClipboard::Mode mode) {
+        if (mode == QClipboard::Clipboard && !m_writing) {
+            onClipboardChanged();
+        }
+    });
+}
+
+X11Pasteboard::~X11Pasteboard()
+{
+    m_reader->stop();
+    m_thread.quit();
+    m_thread.wait();
+}
+
+void X11Pasteboard::onClipboardChanged()
+{
+    const qint64 request = ++m_requested;
+    m_reader->announce(request);
+    QMetaObject::invokeMethod(m_reader, [reader = m_reader, request] { reader->read(request); },
+                              Qt::QueuedConnection);
+}
+
+void X11Pasteboard::onRead(qint64 request, X11ClipboardReader::Outcome outcome, PasteboardSnapshot snapshot)
+{
+    m_answered = std::max(m_answered, request);
+    if (request <= m_lastOwnWrite) {
+        return; // our own write came later and is what the clipboard holds
+    }
+    switch (outcome) {
+    case X11ClipboardReader::Outcome::Superseded:
+        ++m_unpublished;
+        break;
+    case X11ClipboardReader::Outcome::Reassertion:
+        break;
+    case X11ClipboardReader::Outcome::Read:
+    case X11ClipboardReader::Outcome::Empty:
+    case X11ClipboardReader::Outcome::Failed:
+        if (request == m_requested) {
+            publish(std::move(snapshot), 1 + m_unpublished);
+            m_unpublished = 0;
+        } else {
+            ++m_unpublished;
+        }
+        break;
+    }
+    Q_EMIT readFinished(outcome);
+}
+
+void X11Pasteboard::write(const PasteboardContent& content)
+{
+    auto mime = std::make_unique<QMimeData>();
+    if (!content.urls.isEmpty()) {
+        mime->setUrls(content.urls);
+    }
+    for (const auto& [type, bytes] : content.data) {
+        mime->setData(X11PasteboardTypes::targetForType(type), bytes);
+    }
+    if (content.text) {
+        mime->setText(*content.text);
+    }
+    m_writing = true;
+    QGuiApplication::clipboard()->setMimeData(mime.release(), QClipboard::Clipboard);
+    m_writing = false;
+    m_lastOwnWrite = m_requested;
+    m_unpublished = 0;
+    publish(PasteboardSnapshot::fromContent(content));
+}
+
+void X11Pasteboard::clearContents()
+{
+    // WORKAROUND: QClipboard::clear() gives the selection away, and the owner change that follows arrives
+    // later as a second change. Owning it with no content is one change, like any other write.
+    m_writing = true;
+    QGuiApplication::clipboard()->setMimeData(new QMimeData, QClipboard::Clipboard);
+    m_writing = false;
+    m_lastOwnWrite = m_requested;
+    m_unpublished = 0;
+    publish({});
+}

@@ -1,0 +1,135 @@
+#include "X11Workspace.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+
+#include <cstring>
+
+#include <unistd.h>
+
+X11Workspace::X11Workspace(QObject* parent)
+    : Workspace(parent)
+{
+    XcbConnection connection(xcb_connect(nullptr, nullptr));
+    if (!connection || xcb_connection_has_error(connection.get())) {
+        return;
+    }
+    m_connection = std::move(connection);
+    xcb_connection_t* c = m_connection.get();
+    m_root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    m_activeWindow = internAtom(c, "_NET_ACTIVE_WINDOW");
+    m_wmPid = internAtom(c, "_NET_WM_PID");
+    m_gtkApplicationId = internAtom(c, "_GTK_APPLICATION_ID");
+    m_utf8String = internAtom(c, "UTF8_STRING");
+
+    // This connection is ours alone, so its event mask on the root window disturbs nobody else's.
+    const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(c, m_root, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(c);
+
+    m_notifier = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(c), QSocketNotifier::Read);
+    connect(m_notifier.get(), &QSocketNotifier::activated, this, &X11Workspace::processEvents);
+    refreshActiveWindow();
+}
+
+X11Workspace::~X11Workspace() = default;
+
+RunningApplication X11Workspace::currentApplication() const
+{
+    return {QStringLiteral("varnok"), QStringLiteral("varnok"), QCoreApplication::applicationPid(), 0};
+}
+
+void X11Workspace::processEvents()
+{
+    xcb_connection_t* c = m_connection.get();
+    bool activeChanged = false;
+    while (XcbPtr<xcb_generic_event_t> event{xcb_poll_for_event(c)}) {
+        if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
+            const auto* p = reinterpret_cast<xcb_property_notify_event_t*>(event.get());
+            activeChanged |= p->window == m_root && p->atom == m_activeWindow;
+        }
+    }
+    if (xcb_connection_has_error(c)) {
+        m_notifier->setEnabled(false);
+        return;
+    }
+    if (activeChanged) {
+        refreshActiveWindow();
+    }
+}
+
+void X11Workspace::refreshActiveWindow()
+{
+    xcb_connection_t* c = m_connection.get();
+    const QByteArray value = readProperty(c, m_root, m_activeWindow, XCB_ATOM_WINDOW, 4);
+    xcb_window_t window = XCB_WINDOW_NONE;
+    if (value.size() == 4) {
+        std::memcpy(&window, value.constData(), 4);
+    }
+    std::optional<RunningApplication> front;
+    if (window != XCB_WINDOW_NONE) {
+        front = applicationForWindow(window);
+    }
+    if (front == m_front) {
+        return;
+    }
+    m_front = front;
+    if (front) {
+        Q_EMIT applicationActivated(*front);
+    }
+}
+
+std::optional<RunningApplication> X11Workspace::applicationForWindow(xcb_window_t window)
+{
+    xcb_connection_t* c = m_connection.get();
+    if (!c) {
+        return std::nullopt;
+    }
+    RunningApplication app;
+    app.windowId = window;
+    const QByteArray pid = readProperty(c, window, m_wmPid, XCB_ATOM_CARDINAL, 4);
+    if (pid.size() == 4) {
+        quint32 value = 0;
+        std::memcpy(&value, pid.constData(), 4);
+        app.processIdentifier = value;
+    }
+    if (app.processIdentifier == QCoreApplication::applicationPid()) {
+        RunningApplication self = currentApplication();
+        self.windowId = window;
+        return self;
+    }
+
+    // WM_CLASS holds two NUL-terminated strings: instance, then class.
+    const QList<QByteArray> wmClass = readProperty(c, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING).split('\0');
+    const QString instance = wmClass.size() > 0 ? QString::fromLocal8Bit(wmClass.at(0)) : QString();
+    const QString windowClass = wmClass.size() > 1 ? QString::fromLocal8Bit(wmClass.at(1)) : QString();
+    const QString gtkId = QString::fromUtf8(readProperty(c, window, m_gtkApplicationId, m_utf8String));
+
+    auto lookup = [&]() -> std::optional<DesktopFileIndex::Entry> {
+        if (!gtkId.isEmpty()) {
+            if (auto entry = m_desktopFiles.byId(gtkId)) {
+                return entry;
+            }
+        }
+        return m_desktopFiles.byWindowClass(instance, windowClass);
+    };
+    auto entry = lookup();
+    // Applications installed while we run: look again, but not more than once a minute.
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    if (!entry && now - m_lastRescan > 60) {
+        m_lastRescan = now;
+        m_desktopFiles.rescan();
+        entry = lookup();
+    }
+    if (entry) {
+        app.bundleIdentifier = entry->id;
+        app.localizedName = entry->name.isEmpty() ? entry->id : entry->name;
+    } else {
+        app.bundleIdentifier = windowClass.isEmpty() ? instance : windowClass;
+        app.localizedName = app.bundleIdentifier;
+    }
+    if (app.bundleIdentifier.isEmpty() && app.processIdentifier == 0) {
+        return std::nullopt;
+    }
+    return app;
+}

@@ -1,0 +1,209 @@
+#include "AppSettings.h"
+
+#include "UserDefaults.h"
+#include "app/NotificationCenter.h"
+#include "app/Notifications.h"
+#include "platform/AccessibilityTrust.h"
+#include "platform/LoginItemService.h"
+
+#include <QTimer>
+
+namespace {
+AppSettings* sharedInstance = nullptr;
+}
+
+const QStringList AppSettings::defaultIgnoredAppBundleIDs{
+    QStringLiteral("com.1password.1password"), QStringLiteral("com.apple.keychainaccess"),
+    QStringLiteral("com.apple.Passwords"),     QStringLiteral("com.bitwarden.desktop"),
+    QStringLiteral("org.keepassxc.keepassxc"), QStringLiteral("com.dashlane.dashlanepckeychain"),
+};
+
+AppSettings::AppSettings(UserDefaults& defaults, LoginItemService& loginItems, AccessibilityTrust& trust,
+                         NotificationCenter& notifications, QObject* parent)
+    : QObject(parent)
+    , m_defaults(defaults)
+    , m_loginItems(loginItems)
+    , m_trust(trust)
+    , m_notifications(notifications)
+{
+    m_isAccessibilityGranted = m_trust.isTrusted();
+    writeDefaults();
+    load();
+    updateAppAppearance();
+}
+
+AppSettings& AppSettings::shared()
+{
+    Q_ASSERT_X(sharedInstance, "AppSettings::shared", "the application installs the settings at start-up");
+    return *sharedInstance;
+}
+
+void AppSettings::setShared(AppSettings* settings)
+{
+    sharedInstance = settings;
+}
+
+void AppSettings::writeDefaults()
+{
+    // Written, not merely registered, so the file shows every preference from the first run on.
+    const QList<QPair<QString, QVariant>> defaults{
+        {SettingsKeys::openAtLogin, true},
+        {SettingsKeys::soundEffectsEnabled, true},
+        {SettingsKeys::themeMode, AppThemeModes::rawValue(AppThemeMode::dark)},
+        {SettingsKeys::historyRetention, HistoryRetentionPeriods::rawValue(HistoryRetentionPeriod::month)},
+        {SettingsKeys::hideDuringScreenSharing, true},
+        {SettingsKeys::showImagePreviews, true},
+        {SettingsKeys::fetchWebsiteMetadata, true},
+        {SettingsKeys::sendAnonymousAnalytics, true},
+        {SettingsKeys::automaticallyCheckForUpdates, true},
+        {SettingsKeys::ignoredAppBundleIDs, defaultIgnoredAppBundleIDs},
+        {SettingsKeys::drawerShortcutKeyCode, int(defaultShortcutKeyCode)},
+        {SettingsKeys::drawerShortcutModifiers, qulonglong(defaultShortcutModifiers)},
+    };
+    for (const auto& [key, value] : defaults) {
+        if (!m_defaults.contains(key)) {
+            m_defaults.set(key, value);
+        }
+    }
+}
+
+void AppSettings::load()
+{
+    m_openAtLogin = m_defaults.boolForKey(SettingsKeys::openAtLogin);
+    m_soundEffectsEnabled = m_defaults.boolForKey(SettingsKeys::soundEffectsEnabled);
+    m_themeMode = m_defaults.stringForKey(SettingsKeys::themeMode) == QLatin1String("Light") ? AppThemeMode::light
+                                                                                            : AppThemeMode::dark;
+    m_historyRetention = HistoryRetentionPeriods::fromRawValue(m_defaults.stringForKey(SettingsKeys::historyRetention))
+                             .value_or(HistoryRetentionPeriod::month);
+    m_hideDuringScreenSharing = m_defaults.boolForKey(SettingsKeys::hideDuringScreenSharing);
+    m_showImagePreviews = m_defaults.boolForKey(SettingsKeys::showImagePreviews);
+    m_fetchWebsiteMetadata = m_defaults.boolForKey(SettingsKeys::fetchWebsiteMetadata);
+    m_sendAnonymousAnalytics = m_defaults.boolForKey(SettingsKeys::sendAnonymousAnalytics);
+    m_automaticallyCheckForUpdates = m_defaults.boolForKey(SettingsKeys::automaticallyCheckForUpdates);
+    m_lastUpdateCheckDate = m_defaults.dateForKey(SettingsKeys::lastUpdateCheckDate);
+    const QStringList ignored = m_defaults.stringArrayForKey(SettingsKeys::ignoredAppBundleIDs);
+    m_ignoredAppBundleIDs = QSet<QString>(ignored.begin(), ignored.end());
+    // A number that cannot be a key code or a modifier mask would register nonsense; keep the default.
+    const qint64 keyCode = m_defaults.integerForKey(SettingsKeys::drawerShortcutKeyCode);
+    m_drawerShortcutKeyCode = keyCode >= 0 && keyCode <= 0xFFFF ? quint16(keyCode) : defaultShortcutKeyCode;
+    const qint64 modifiers = m_defaults.integerForKey(SettingsKeys::drawerShortcutModifiers);
+    m_drawerShortcutModifiers = modifiers >= 0 ? quint64(modifiers) : defaultShortcutModifiers;
+}
+
+template <typename T, typename Signal>
+void AppSettings::assign(T& field, const T& value, Signal changed)
+{
+    if (field != value) {
+        field = value;
+        Q_EMIT(this->*changed)();
+    }
+}
+
+void AppSettings::setOpenAtLogin(bool value)
+{
+    assign(m_openAtLogin, value, &AppSettings::openAtLoginChanged);
+    m_defaults.set(SettingsKeys::openAtLogin, value);
+    applyLoginItem(value);
+}
+
+void AppSettings::applyLoginItem(bool enabled)
+{
+    // Failures are dropped: the preference keeps the value the user chose.
+    const LoginItemService::Status status = m_loginItems.status();
+    if (enabled && status == LoginItemService::Status::NotRegistered) {
+        m_loginItems.registerItem();
+    } else if (!enabled && status == LoginItemService::Status::Enabled) {
+        m_loginItems.unregisterItem();
+    }
+}
+
+void AppSettings::setSoundEffectsEnabled(bool value)
+{
+    assign(m_soundEffectsEnabled, value, &AppSettings::soundEffectsEnabledChanged);
+    m_defaults.set(SettingsKeys::soundEffectsEnabled, value);
+}
+
+void AppSettings::setThemeMode(AppThemeMode value)
+{
+    assign(m_themeMode, value, &AppSettings::themeModeChanged);
+    m_defaults.set(SettingsKeys::themeMode, AppThemeModes::rawValue(value));
+    updateAppAppearance();
+}
+
+void AppSettings::setHistoryRetention(HistoryRetentionPeriod value)
+{
+    assign(m_historyRetention, value, &AppSettings::historyRetentionChanged);
+    m_defaults.set(SettingsKeys::historyRetention, HistoryRetentionPeriods::rawValue(value));
+    m_notifications.post(Notifications::varnokHistoryRetentionChanged);
+}
+
+void AppSettings::setHideDuringScreenSharing(bool value)
+{
+    assign(m_hideDuringScreenSharing, value, &AppSettings::hideDuringScreenSharingChanged);
+    m_defaults.set(SettingsKeys::hideDuringScreenSharing, value);
+    m_notifications.post(Notifications::varnokStealthModeChanged);
+}
+
+void AppSettings::setShowImagePreviews(bool value)
+{
+    assign(m_showImagePreviews, value, &AppSettings::showImagePreviewsChanged);
+    m_defaults.set(SettingsKeys::showImagePreviews, value);
+}
+
+void AppSettings::setFetchWebsiteMetadata(bool value)
+{
+    assign(m_fetchWebsiteMetadata, value, &AppSettings::fetchWebsiteMetadataChanged);
+    m_defaults.set(SettingsKeys::fetchWebsiteMetadata, value);
+}
+
+void AppSettings::setSendAnonymousAnalytics(bool value)
+{
+    assign(m_sendAnonymousAnalytics, value, &AppSettings::sendAnonymousAnalyticsChanged);
+    m_defaults.set(SettingsKeys::sendAnonymousAnalytics, value);
+}
+
+void AppSettings::setAutomaticallyCheckForUpdates(bool value)
+{
+    assign(m_automaticallyCheckForUpdates, value, &AppSettings::automaticallyCheckForUpdatesChanged);
+    m_defaults.set(SettingsKeys::automaticallyCheckForUpdates, value);
+}
+
+void AppSettings::setLastUpdateCheckDate(const std::optional<QDateTime>& value)
+{
+    assign(m_lastUpdateCheckDate, value, &AppSettings::lastUpdateCheckDateChanged);
+    if (value) {
+        m_defaults.set(SettingsKeys::lastUpdateCheckDate, *value);
+    } else {
+        m_defaults.remove(SettingsKeys::lastUpdateCheckDate);
+    }
+}
+
+void AppSettings::setIgnoredAppBundleIDs(const QSet<QString>& value)
+{
+    assign(m_ignoredAppBundleIDs, value, &AppSettings::ignoredAppBundleIDsChanged);
+    m_defaults.set(SettingsKeys::ignoredAppBundleIDs, QStringList(value.begin(), value.end()));
+}
+
+void AppSettings::setDrawerShortcutKeyCode(quint16 value)
+{
+    assign(m_drawerShortcutKeyCode, value, &AppSettings::drawerShortcutKeyCodeChanged);
+    m_defaults.set(SettingsKeys::drawerShortcutKeyCode, int(value));
+    m_notifications.post(Notifications::varnokShortcutChanged);
+}
+
+void AppSettings::setDrawerShortcutModifiers(quint64 value)
+{
+    assign(m_drawerShortcutModifiers, value, &AppSettings::drawerShortcutModifiersChanged);
+    m_defaults.set(SettingsKeys::drawerShortcutModifiers, qulonglong(value));
+    m_notifications.post(Notifications::varnokShortcutChanged);
+}
+
+void AppSettings::refreshAccessibilityStatus()
+{
+    assign(m_isAccessibilityGranted, m_trust.isTrusted(), &AppSettings::isAccessibilityGrantedChanged);
+}
+
+void AppSettings::updateAppAppearance()
+{
+    QTimer::singleShot(0, this, [this] { Q_EMIT appearanceApplied(m_themeMode); });
+}

@@ -1,0 +1,135 @@
+#pragma once
+
+#include "AppThemeMode.h"
+#include "HistoryRetentionPeriod.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <optional>
+
+class AccessibilityTrust;
+class LoginItemService;
+class NotificationCenter;
+class UserDefaults;
+
+namespace SettingsKeys {
+inline const QString openAtLogin = QStringLiteral("varnok.openAtLogin");
+inline const QString soundEffectsEnabled = QStringLiteral("varnok.soundEffectsEnabled");
+inline const QString themeMode = QStringLiteral("varnok.themeMode");
+inline const QString historyRetention = QStringLiteral("varnok.historyRetention");
+inline const QString hideDuringScreenSharing = QStringLiteral("varnok.hideDuringScreenSharing");
+inline const QString showImagePreviews = QStringLiteral("varnok.showImagePreviews");
+inline const QString fetchWebsiteMetadata = QStringLiteral("varnok.fetchWebsiteMetadata");
+inline const QString sendAnonymousAnalytics = QStringLiteral("varnok.sendAnonymousAnalytics");
+inline const QString automaticallyCheckForUpdates = QStringLiteral("varnok.automaticallyCheckForUpdates");
+inline const QString lastUpdateCheckDate = QStringLiteral("varnok.lastUpdateCheckDate");
+inline const QString ignoredAppBundleIDs = QStringLiteral("varnok.ignoredAppBundleIDs");
+inline const QString drawerShortcutKeyCode = QStringLiteral("varnok.drawerShortcutKeyCode");
+inline const QString drawerShortcutModifiers = QStringLiteral("varnok.drawerShortcutModifiers");
+} // namespace SettingsKeys
+
+// Every user preference. Each assignment is written to the user defaults at once and runs the preference's
+// side effect, even when the value did not change; observers hear only real changes.
+class AppSettings : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool openAtLogin READ openAtLogin WRITE setOpenAtLogin NOTIFY openAtLoginChanged)
+    Q_PROPERTY(bool soundEffectsEnabled READ soundEffectsEnabled WRITE setSoundEffectsEnabled NOTIFY soundEffectsEnabledChanged)
+    Q_PROPERTY(bool hideDuringScreenSharing READ hideDuringScreenSharing WRITE setHideDuringScreenSharing NOTIFY hideDuringScreenSharingChanged)
+    Q_PROPERTY(bool showImagePreviews READ showImagePreviews WRITE setShowImagePreviews NOTIFY showImagePreviewsChanged)
+    Q_PROPERTY(bool fetchWebsiteMetadata READ fetchWebsiteMetadata WRITE setFetchWebsiteMetadata NOTIFY fetchWebsiteMetadataChanged)
+    Q_PROPERTY(bool sendAnonymousAnalytics READ sendAnonymousAnalytics WRITE setSendAnonymousAnalytics NOTIFY sendAnonymousAnalyticsChanged)
+    Q_PROPERTY(bool automaticallyCheckForUpdates READ automaticallyCheckForUpdates WRITE setAutomaticallyCheckForUpdates NOTIFY automaticallyCheckForUpdatesChanged)
+    Q_PROPERTY(bool isAccessibilityGranted READ isAccessibilityGranted NOTIFY isAccessibilityGrantedChanged)
+
+public:
+    static constexpr quint16 defaultShortcutKeyCode = 9;           // V
+    static constexpr quint64 defaultShortcutModifiers = 0x120000;  // Shift + Command
+    static const QStringList defaultIgnoredAppBundleIDs;
+
+    AppSettings(UserDefaults& defaults, LoginItemService& loginItems, AccessibilityTrust& trust,
+                NotificationCenter& notifications, QObject* parent = nullptr);
+
+    static AppSettings& shared();
+    static void setShared(AppSettings* settings);
+
+    bool openAtLogin() const { return m_openAtLogin; }
+    bool soundEffectsEnabled() const { return m_soundEffectsEnabled; }
+    AppThemeMode themeMode() const { return m_themeMode; }
+    HistoryRetentionPeriod historyRetention() const { return m_historyRetention; }
+    bool hideDuringScreenSharing() const { return m_hideDuringScreenSharing; }
+    bool showImagePreviews() const { return m_showImagePreviews; }
+    bool fetchWebsiteMetadata() const { return m_fetchWebsiteMetadata; }
+    bool sendAnonymousAnalytics() const { return m_sendAnonymousAnalytics; }
+    bool automaticallyCheckForUpdates() const { return m_automaticallyCheckForUpdates; }
+    std::optional<QDateTime> lastUpdateCheckDate() const { return m_lastUpdateCheckDate; }
+    QSet<QString> ignoredAppBundleIDs() const { return m_ignoredAppBundleIDs; }
+    quint16 drawerShortcutKeyCode() const { return m_drawerShortcutKeyCode; }
+    quint64 drawerShortcutModifiers() const { return m_drawerShortcutModifiers; }
+    bool isAccessibilityGranted() const { return m_isAccessibilityGranted; }
+
+    void setOpenAtLogin(bool value);
+    void setSoundEffectsEnabled(bool value);
+    void setThemeMode(AppThemeMode value);
+    void setHistoryRetention(HistoryRetentionPeriod value);
+    void setHideDuringScreenSharing(bool value);
+    void setShowImagePreviews(bool value);
+    void setFetchWebsiteMetadata(bool value);
+    void setSendAnonymousAnalytics(bool value);
+    void setAutomaticallyCheckForUpdates(bool value);
+    void setLastUpdateCheckDate(const std::optional<QDateTime>& value);
+    void setIgnoredAppBundleIDs(const QSet<QString>& value);
+    void setDrawerShortcutKeyCode(quint16 value);
+    void setDrawerShortcutModifiers(quint64 value);
+
+    void refreshAccessibilityStatus();
+    // Applies the theme on a later turn of the event loop.
+    void updateAppAppearance();
+
+Q_SIGNALS:
+    void openAtLoginChanged();
+    void soundEffectsEnabledChanged();
+    void themeModeChanged();
+    void historyRetentionChanged();
+    void hideDuringScreenSharingChanged();
+    void showImagePreviewsChanged();
+    void fetchWebsiteMetadataChanged();
+    void sendAnonymousAnalyticsChanged();
+    void automaticallyCheckForUpdatesChanged();
+    void lastUpdateCheckDateChanged();
+    void ignoredAppBundleIDsChanged();
+    void drawerShortcutKeyCodeChanged();
+    void drawerShortcutModifiersChanged();
+    void isAccessibilityGrantedChanged();
+    // The application-wide appearance is to become `mode`.
+    void appearanceApplied(AppThemeMode mode);
+
+private:
+    void writeDefaults();
+    void load();
+    void applyLoginItem(bool enabled);
+    template <typename T, typename Signal>
+    void assign(T& field, const T& value, Signal changed);
+
+    UserDefaults& m_defaults;
+    LoginItemService& m_loginItems;
+    AccessibilityTrust& m_trust;
+    NotificationCenter& m_notifications;
+
+    bool m_openAtLogin = true;
+    bool m_soundEffectsEnabled = true;
+    AppThemeMode m_themeMode = AppThemeMode::dark;
+    HistoryRetentionPeriod m_historyRetention = HistoryRetentionPeriod::month;
+    bool m_hideDuringScreenSharing = true;
+    bool m_showImagePreviews = true;
+    bool m_fetchWebsiteMetadata = true;
+    bool m_sendAnonymousAnalytics = true;
+    bool m_automaticallyCheckForUpdates = true;
+    std::optional<QDateTime> m_lastUpdateCheckDate;
+    QSet<QString> m_ignoredAppBundleIDs;
+    quint16 m_drawerShortcutKeyCode = defaultShortcutKeyCode;
+    quint64 m_drawerShortcutModifiers = defaultShortcutModifiers;
+    bool m_isAccessibilityGranted = false;
+};

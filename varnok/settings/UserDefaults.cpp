@@ -1,0 +1,94 @@
+#include "UserDefaults.h"
+
+#include <QStandardPaths>
+
+namespace {
+std::unique_ptr<UserDefaults>& standardInstance()
+{
+    static std::unique_ptr<UserDefaults> instance;
+    return instance;
+}
+} // namespace
+
+UserDefaults::UserDefaults(const QString& path)
+    : m_settings(path, QSettings::IniFormat)
+{
+}
+
+QString UserDefaults::defaultPath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/varnok/varnok.conf");
+}
+
+UserDefaults& UserDefaults::standard()
+{
+    auto& instance = standardInstance();
+    if (!instance) {
+        instance = std::make_unique<UserDefaults>(defaultPath());
+    }
+    return *instance;
+}
+
+void UserDefaults::setStandard(std::unique_ptr<UserDefaults> defaults)
+{
+    standardInstance() = std::move(defaults);
+}
+
+bool UserDefaults::contains(const QString& key) const
+{
+    return m_settings.contains(key);
+}
+
+QVariant UserDefaults::object(const QString& key) const
+{
+    return m_settings.value(key);
+}
+
+void UserDefaults::set(const QString& key, const QVariant& value)
+{
+    if (!value.isValid() || value.isNull()) {
+        remove(key);
+        return;
+    }
+    m_settings.setValue(key, value);
+    m_settings.sync();
+}
+
+void UserDefaults::remove(const QString& key)
+{
+    m_settings.remove(key);
+    m_settings.sync();
+}
+
+bool UserDefaults::boolForKey(const QString& key) const
+{
+    return m_settings.value(key).toBool();
+}
+
+qint64 UserDefaults::integerForKey(const QString& key) const
+{
+    bool ok = false;
+    const qint64 value = m_settings.value(key).toLongLong(&ok);
+    return ok ? value : 0;
+}
+
+QString UserDefaults::stringForKey(const QString& key) const
+{
+    const QVariant value = m_settings.value(key);
+    return value.canConvert<QString>() ? value.toString() : QString();
+}
+
+QStringList UserDefaults::stringArrayForKey(const QString& key) const
+{
+    // The INI format reads a one-element list back as a plain string.
+    return m_settings.value(key).toStringList();
+}
+
+std::optional<QDateTime> UserDefaults::dateForKey(const QString& key) const
+{
+    const QVariant value = m_settings.value(key);
+    if (value.typeId() != QMetaType::QDateTime || !value.toDateTime().isValid()) {
+        return std::nullopt;
+    }
+    return value.toDateTime();
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QDateTime>
+#include <QSettings>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
+#include <optional>
+
+// Persistent key-value preferences in an INI file (~/.config/varnok/varnok.conf for the running application).
+// Every write reaches the file before the call returns.
+class UserDefaults {
+public:
+    explicit UserDefaults(const QString& path);
+
+    static QString defaultPath();
+    static UserDefaults& standard();
+    // Points standard() at another file; for tests and for the application's start-up.
+    static void setStandard(std::unique_ptr<UserDefaults> defaults);
+
+    bool contains(const QString& key) const;
+    QVariant object(const QString& key) const;
+    void set(const QString& key, const QVariant& value);
+    void remove(const QString& key);
+
+    bool boolForKey(const QString& key) const;
+    qint64 integerForKey(const QString& key) const;
+    QString stringForKey(const QString& key) const;
+    QStringList stringArrayForKey(const QString& key) const;
+    std::optional<QDateTime> dateForKey(const QString& key) const;
+
+    QString path() const { return m_settings.fileName(); }
+
+private:
+    mutable QSettings m_settings;
+};

@@ -1,0 +1,276 @@
+#include "MediaStorageService.h"
+
+#include "telemetry/TelemetryService.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QPainter>
+#include <QPointer>
+#include <QStandardPaths>
+#include <QUuid>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+MediaStorageService* sharedInstance = nullptr;
+
+void makePrivateFolder(const QString& path)
+{
+    QDir().mkpath(path);
+    ::chmod(QFile::encodeName(path).constData(), 0700);
+}
+
+QString newUuid()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+}
+} // namespace
+
+MediaStorageService::MediaStorageService(const QString& applicationSupport, QObject* parent)
+    : QObject(parent)
+{
+    const QString dataFolder = applicationSupport + QStringLiteral("/varnok");
+    m_mediaDirectory = dataFolder + QStringLiteral("/Media");
+    makePrivateFolder(dataFolder);
+    makePrivateFolder(m_mediaDirectory);
+}
+
+MediaStorageService& MediaStorageService::shared()
+{
+    if (!sharedInstance) {
+        sharedInstance = new MediaStorageService(defaultApplicationSupport());
+    }
+    return *sharedInstance;
+}
+
+void MediaStorageService::setShared(MediaStorageService* service)
+{
+    sharedInstance = service;
+}
+
+QString MediaStorageService::defaultApplicationSupport()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+}
+
+bool MediaStorageService::writeAtomically(const QString& path, const QByteArray& bytes, QString* error)
+{
+    auto fail = [&](const QString& what) {
+        if (error) {
+            *error = QStringLiteral("%1 %2: %3").arg(what, path, QString::fromLocal8Bit(std::strerror(errno)));
+        }
+        return false;
+    };
+    const QByteArray target = QFile::encodeName(path);
+    const QByteArray temporary = target + ".tmp-" + QUuid::createUuid().toByteArray(QUuid::Id128);
+    const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        return fail(QStringLiteral("Could not create"));
+    }
+    const char* data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, size_t(left));
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            const int saved = errno;
+            ::close(fd);
+            ::unlink(temporary.constData());
+            errno = saved;
+            return fail(QStringLiteral("Could not write"));
+        }
+        data += written;
+        left -= written;
+    }
+    if (::fsync(fd) != 0 || ::close(fd) != 0) {
+        const int saved = errno;
+        ::unlink(temporary.constData());
+        errno = saved;
+        return fail(QStringLiteral("Could not write"));
+    }
+    if (::rename(temporary.constData(), target.constData()) != 0) {
+        const int saved = errno;
+        ::unlink(temporary.constData());
+        errno = saved;
+        return fail(QStringLiteral("Could not save"));
+    }
+    return true;
+}
+
+QByteArray MediaStorageService::makeThumbnail(const QByteArray& imageBytes)
+{
+    QBuffer buffer;
+    buffer.setData(imageBytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    const QSize size = reader.size();
+    if (size.isValid() && (size.width() > thumbnailMaxPixels || size.height() > thumbnailMaxPixels)) {
+        reader.setScaledSize(size.scaled(thumbnailMaxPixels, thumbnailMaxPixels, Qt::KeepAspectRatio));
+    }
+    QImage image = reader.read();
+    if (image.isNull()) {
+        return {};
+    }
+    // Decoders that cannot scale while decoding hand back the full image.
+    if (image.width() > thumbnailMaxPixels || image.height() > thumbnailMaxPixels) {
+        image = image.scaled(thumbnailMaxPixels, thumbnailMaxPixels, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    }
+    if (image.hasAlphaChannel()) {
+        // JPEG has no transparency: lay the picture on white rather than on black.
+        QImage opaque(image.size(), QImage::Format_RGB32);
+        opaque.fill(Qt::white);
+        QPainter painter(&opaque);
+        painter.drawImage(0, 0, image);
+        painter.end();
+        image = opaque;
+    }
+    QByteArray jpeg;
+    QBuffer out(&jpeg);
+    out.open(QIODevice::WriteOnly);
+    QImageWriter writer(&out, "jpeg");
+    writer.setQuality(thumbnailQuality);
+    if (!writer.write(image)) {
+        return {};
+    }
+    return jpeg;
+}
+
+MediaStorageService::Outcome<MediaStorageService::ImageSave> MediaStorageService::writeImageData(const QByteArray& bytes) const
+{
+    if (bytes.size() > maxImageBytes) {
+        return {};
+    }
+    const QString uuid = newUuid();
+    ImageSave save{uuid + QStringLiteral("_raw.png"), uuid + QStringLiteral("_thumb.jpg"), bytes.size()};
+    QString error;
+    if (!writeAtomically(fileURL(save.payloadFilename), bytes, &error)) {
+        return {std::nullopt, error};
+    }
+    const QByteArray thumbnail = makeThumbnail(bytes);
+    // An undecodable image is still kept; readers fall back to the payload when the thumbnail is missing.
+    if (!thumbnail.isEmpty() && !writeAtomically(fileURL(save.thumbnailFilename), thumbnail, &error)) {
+        return {std::nullopt, error};
+    }
+    return {save, {}};
+}
+
+MediaStorageService::Outcome<MediaStorageService::TextSave> MediaStorageService::writeTextPayload(const QString& text) const
+{
+    const QByteArray utf8 = text.toUtf8();
+    if (utf8.size() > maxTextBytes) {
+        return {};
+    }
+    TextSave save{newUuid() + QStringLiteral("_payload.txt"), utf8.size()};
+    QString error;
+    if (!writeAtomically(fileURL(save.filename), utf8, &error)) {
+        return {std::nullopt, error};
+    }
+    return {save, {}};
+}
+
+void MediaStorageService::saveImageData(const QByteArray& bytes, QObject* context,
+                                        std::function<void(std::optional<ImageSave>)> done)
+{
+    QtConcurrent::run([this, bytes] { return writeImageData(bytes); })
+        .then(context, [done = std::move(done)](const Outcome<ImageSave>& outcome) {
+            if (!outcome.error.isEmpty()) {
+                TelemetryService::shared().recordError(outcome.error, QStringLiteral("MediaStorage.saveImage"));
+            }
+            done(outcome.value);
+        });
+}
+
+void MediaStorageService::saveTextPayload(const QString& text, QObject* context,
+                                          std::function<void(std::optional<TextSave>)> done)
+{
+    QtConcurrent::run([this, text] { return writeTextPayload(text); })
+        .then(context, [done = std::move(done)](const Outcome<TextSave>& outcome) {
+            if (!outcome.error.isEmpty()) {
+                TelemetryService::shared().recordError(outcome.error, QStringLiteral("MediaStorage.saveText"));
+            }
+            done(outcome.value);
+        });
+}
+
+std::optional<QString> MediaStorageService::safeName(const QString& name)
+{
+    const QString last = name.section(u'/', -1);
+    if (last.isEmpty() || last == QLatin1String(".") || last == QLatin1String("..")) {
+        return std::nullopt;
+    }
+    return last;
+}
+
+QString MediaStorageService::fileURL(const QString& name) const
+{
+    return m_mediaDirectory + u'/' + name.section(u'/', -1);
+}
+
+std::optional<QByteArray> MediaStorageService::loadFile(const QString& name) const
+{
+    const auto safe = safeName(name);
+    if (!safe) {
+        return std::nullopt;
+    }
+    QFile file(fileURL(*safe));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    return file.readAll();
+}
+
+std::optional<QString> MediaStorageService::loadTextPayload(const QString& name) const
+{
+    const auto bytes = loadFile(name);
+    if (!bytes) {
+        return std::nullopt;
+    }
+    return QString::fromUtf8(*bytes);
+}
+
+void MediaStorageService::deleteFile(const std::optional<QString>& name) const
+{
+    if (!name) {
+        return;
+    }
+    if (const auto safe = safeName(*name)) {
+        QFile::remove(fileURL(*safe));
+    }
+}
+
+qint64 MediaStorageService::calculateTotalMediaSize() const
+{
+    qint64 total = 0;
+    QDirIterator it(m_mediaDirectory, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        total += it.fileInfo().size();
+    }
+    return total;
+}
+
+void MediaStorageService::purgeAllMedia() const
+{
+    QDir folder(m_mediaDirectory);
+    const QFileInfoList entries = folder.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QFileInfo& entry : entries) {
+        if (entry.isDir() && !entry.isSymLink()) {
+            QDir(entry.absoluteFilePath()).removeRecursively();
+        } else {
+            QFile::remove(entry.absoluteFilePath());
+        }
+    }
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "model/PayloadReader.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+// Keeps the bulky parts of clips (image bytes, thumbnails, very large texts) as files in one media folder.
+// Clips refer to them by bare names; a name can never reach outside the folder.
+class MediaStorageService : public QObject, public PayloadReader {
+    Q_OBJECT
+public:
+    static constexpr qint64 maxImageBytes = 26'214'400; // 25 MiB
+    static constexpr qint64 maxTextBytes = 52'428'800;  // 50 MiB
+    static constexpr int thumbnailMaxPixels = 360;
+    static constexpr int thumbnailQuality = 85;
+
+    struct ImageSave {
+        QString payloadFilename;
+        QString thumbnailFilename;
+        qint64 sizeBytes = 0;
+    };
+    struct TextSave {
+        QString filename;
+        qint64 sizeBytes = 0;
+    };
+    template <typename T>
+    struct Outcome {
+        std::optional<T> value;
+        QString error; // set when a write failed
+    };
+
+    // `applicationSupport` is the folder that holds varnok/; varnok/ and varnok/Media/ are created 0700.
+    explicit MediaStorageService(const QString& applicationSupport, QObject* parent = nullptr);
+
+    static MediaStorageService& shared();
+    static void setShared(MediaStorageService* service);
+    static QString defaultApplicationSupport();
+
+    QString mediaDirectory() const { return m_mediaDirectory; }
+
+    // Writes away from the main thread; `done` runs on the main thread while `context` lives. Failed writes
+    // are reported to the error record.
+    void saveImageData(const QByteArray& bytes, QObject* context, std::function<void(std::optional<ImageSave>)> done);
+    void saveTextPayload(const QString& text, QObject* context, std::function<void(std::optional<TextSave>)> done);
+
+    // The same work, synchronously, on the calling thread; nothing is reported.
+    Outcome<ImageSave> writeImageData(const QByteArray& bytes) const;
+    Outcome<TextSave> writeTextPayload(const QString& text) const;
+
+    std::optional<QString> loadTextPayload(const QString& name) const override;
+    std::optional<QByteArray> loadFile(const QString& name) const override;
+    // The location of a name inside the media folder; the file need not exist.
+    QString fileURL(const QString& name) const;
+    void deleteFile(const std::optional<QString>& name) const;
+    qint64 calculateTotalMediaSize() const;
+    void purgeAllMedia() const;
+
+    // Writes `bytes` to `path` through a private temporary file and a rename, owner-only.
+    static bool writeAtomically(const QString& path, const QByteArray& bytes, QString* error);
+    // A JPEG thumbnail no larger than 360 pixels on either side, orientation applied; empty on failure.
+    static QByteArray makeThumbnail(const QByteArray& imageBytes);
+
+private:
+    // The last path component, or nothing for "", "." and "..".
+    static std::optional<QString> safeName(const QString& name);
+
+    QString m_mediaDirectory;
+};

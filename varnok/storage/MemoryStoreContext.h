@@ -1,0 +1,21 @@
+#pragma once
+
+#include "StoreContext.h"
+
+#include <QHash>
+
+// A store that lives only as long as the process.
+class MemoryStoreContext : public StoreContext {
+public:
+    std::optional<DeckItemList> fetchAllItemsNewestFirst() override;
+    void insert(const DeckItemPtr& item) override { m_items.insert(item.get(), item); }
+    void update(const DeckItemPtr&) override {}
+    void remove(const DeckItemPtr& item) override { m_items.remove(item.get()); }
+    bool save() override { return true; }
+
+    qsizetype count() const { return m_items.size(); }
+    bool contains(const DeckItemPtr& item) const { return m_items.contains(item.get()); }
+
+private:
+    QHash<const DeckItem*, DeckItemPtr> m_items;
+};
