@@ -1,0 +1,43 @@
+#pragma once
+
+#include "app/NotificationCenter.h"
+#include "model/Clock.h"
+#include "platform/fake/FakeServices.h"
+#include "settings/AppSettings.h"
+#include "settings/UserDefaults.h"
+#include "storage/MediaStorageService.h"
+
+#include <QTemporaryDir>
+
+#include <memory>
+
+// Private folders, settings and clock for one test; nothing touches the real home directory.
+struct TestEnvironment {
+    TestEnvironment()
+        : clock(QDateTime(QDate(2026, 3, 1), QTime(12, 0), QTimeZone::utc()))
+    {
+        Clock::setShared(&clock);
+        defaults = std::make_unique<UserDefaults>(folder.filePath(QStringLiteral("varnok.conf")));
+        media = std::make_unique<MediaStorageService>(folder.filePath(QStringLiteral("data")));
+    }
+    ~TestEnvironment() { Clock::setShared(nullptr); }
+
+    AppSettings& settings()
+    {
+        if (!m_settings) {
+            m_settings = std::make_unique<AppSettings>(*defaults, loginItems, trust, notifications);
+        }
+        return *m_settings;
+    }
+
+    QTemporaryDir folder;
+    ManualClock clock;
+    NotificationCenter notifications;
+    FakeLoginItemService loginItems;
+    FakeAccessibilityTrust trust;
+    std::unique_ptr<UserDefaults> defaults;
+    std::unique_ptr<MediaStorageService> media;
+
+private:
+    std::unique_ptr<AppSettings> m_settings;
+};

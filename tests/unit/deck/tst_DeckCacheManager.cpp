@@ -1,0 +1,161 @@
+#include "TestSupport.h"
+#include "deck/DeckCacheManager.h"
+#include "statistics/AppStatisticsManager.h"
+#include "storage/MemoryStoreContext.h"
+
+#include <QtTest>
+
+namespace {
+DeckItemPtr clip(const QString& hash, const QDateTime& at = {}, std::optional<QUuid> board = std::nullopt)
+{
+    return std::make_shared<DeckItem>(DeckItem::Attributes{.id = QUuid::createUuid(),
+                                                           .contentHash = hash,
+                                                           .previewText = hash,
+                                                           .createdAt = at,
+                                                           .pinboardID = board});
+}
+
+QStringList hashes(const DeckCacheManager& deck)
+{
+    QStringList list;
+    for (const auto& item : deck.items()) {
+        list.append(item->contentHash());
+    }
+    return list;
+}
+} // namespace
+
+class tst_DeckCacheManager : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void upsertMovesDuplicatesToTheFront()
+    {
+        TestEnvironment env;
+        MemoryStoreContext store;
+        DeckCacheManager deck(*env.media);
+        deck.configure(&store);
+        const qint64 copiesBefore = AppStatisticsManager::shared().copiesThisRun();
+
+        const auto a = clip(QStringLiteral("A"));
+        deck.upsertItem(a);
+        deck.upsertItem(clip(QStringLiteral("B")));
+        a->setIsPinned(true);
+        const QUuid board = QUuid::createUuid();
+        a->setPinboardID(board);
+        env.clock.advance(60);
+        const auto again = clip(QStringLiteral("A"));
+        deck.upsertItem(again);
+
+        QCOMPARE(hashes(deck), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+        QCOMPARE(deck.items().first(), a); // the existing clip stays, the new object is dropped
+        QVERIFY(!store.contains(again));
+        QCOMPARE(a->createdAt(), env.clock.now());
+        QVERIFY(a->isPinned());
+        QCOMPARE(a->pinboardID(), board); // a copy without a board keeps the clip's board
+        QCOMPARE(AppStatisticsManager::shared().copiesThisRun() - copiesBefore, 3);
+
+        // A clip typed for another board takes the existing clip there.
+        const QUuid other = QUuid::createUuid();
+        deck.upsertItem(clip(QStringLiteral("B"), {}, other));
+        QCOMPARE(hashes(deck), (QStringList{QStringLiteral("B"), QStringLiteral("A")}));
+        QCOMPARE(deck.items().first()->pinboardID(), other);
+        QCOMPARE(store.count(), 2);
+    }
+
+    void indexAgreesWithFrontToBackScan()
+    {
+        // A store written elsewhere can hold one content twice; the front one is the match.
+        TestEnvironment env;
+        MemoryStoreContext store;
+        const QDateTime t0 = env.clock.now();
+        const auto older = clip(QStringLiteral("X"), t0.addSecs(-20));
+        const auto newer = clip(QStringLiteral("X"), t0.addSecs(-10));
+        store.insert(older);
+        store.insert(newer);
+        store.insert(clip(QStringLiteral("Y"), t0.addSecs(-5)));
+        DeckCacheManager deck(*env.media);
+        deck.configure(&store);
+        QCOMPARE(hashes(deck), (QStringList{QStringLiteral("Y"), QStringLiteral("X"), QStringLiteral("X")}));
+        QCOMPARE(deck.itemWithContentHash(QStringLiteral("X")), newer);
+
+        deck.upsertItem(clip(QStringLiteral("X")));
+        QCOMPARE(deck.items().first(), newer);
+        deck.deleteItem(newer);
+        QCOMPARE(deck.itemWithContentHash(QStringLiteral("X")), older);
+        QVERIFY(!deck.itemWithContentHash(QStringLiteral("Z")));
+    }
+
+    void deleteRemovesFilesAndRecord()
+    {
+        TestEnvironment env;
+        MemoryStoreContext store;
+        DeckCacheManager deck(*env.media);
+        deck.configure(&store);
+        const auto saved = env.media->writeTextPayload(QStringLiteral("payload")).value;
+        QVERIFY(saved);
+        const QString path = env.media->fileURL(saved->filename);
+        auto a = std::make_shared<DeckItem>(DeckItem::Attributes{.id = QUuid::createUuid(),
+                                                                 .contentHash = QStringLiteral("A"),
+                                                                 .payloadFilename = saved->filename});
+        deck.upsertItem(a);
+        QSignalSpy removed(&deck, &DeckCacheManager::itemRemoved);
+        deck.deleteItem(a);
+        QVERIFY(deck.items().isEmpty());
+        QVERIFY(!QFile::exists(path));
+        QCOMPARE(store.count(), 0);
+        QCOMPARE(removed.count(), 1);
+
+        // A clip no longer in the deck still loses its files and its record.
+        const auto gone = std::make_shared<DeckItem>(DeckItem::Attributes{
+            .id = QUuid::createUuid(), .payloadFilename = env.media->writeTextPayload(QStringLiteral("x")).value->filename});
+        store.insert(gone);
+        deck.deleteItem(gone);
+        QVERIFY(!QFile::exists(env.media->fileURL(*gone->payloadFilename())));
+        QCOMPARE(store.count(), 0);
+        QCOMPARE(removed.count(), 1);
+    }
+
+    void pinStaysInPlace()
+    {
+        TestEnvironment env;
+        MemoryStoreContext store;
+        DeckCacheManager deck(*env.media);
+        deck.configure(&store);
+        const auto a = clip(QStringLiteral("A"));
+        deck.upsertItem(a);
+        deck.upsertItem(clip(QStringLiteral("B")));
+        deck.togglePin(a);
+        QVERIFY(a->isPinned());
+        QCOMPARE(deck.items().last(), a);
+        deck.togglePin(a);
+        QVERIFY(!a->isPinned());
+    }
+
+    void unconfiguredDeckRecordsNothing()
+    {
+        TestEnvironment env;
+        DeckCacheManager deck(*env.media);
+        const qint64 copiesBefore = AppStatisticsManager::shared().copiesThisRun();
+        const auto a = clip(QStringLiteral("A"));
+        deck.upsertItem(a);
+        QVERIFY(deck.items().isEmpty());
+        QCOMPARE(AppStatisticsManager::shared().copiesThisRun(), copiesBefore);
+        deck.togglePin(a); // flips, saves nothing
+        QVERIFY(a->isPinned());
+    }
+
+    void demonstrationClipsAreRemovedAtLoad()
+    {
+        TestEnvironment env;
+        MemoryStoreContext store;
+        store.insert(clip(QStringLiteral("demo_1")));
+        store.insert(clip(QStringLiteral("x_demo_1")));
+        DeckCacheManager deck(*env.media);
+        deck.configure(&store);
+        QCOMPARE(hashes(deck), QStringList{QStringLiteral("x_demo_1")});
+        QCOMPARE(store.count(), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_DeckCacheManager)
+#include "tst_DeckCacheManager.moc"

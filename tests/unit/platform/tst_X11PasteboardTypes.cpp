@@ -1,0 +1,93 @@
+#include "platform/PasteboardTypes.h"
+#include "platform/x11/DesktopFileIndex.h"
+#include "platform/x11/X11PasteboardTypes.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace X11PasteboardTypes;
+
+class tst_X11PasteboardTypes : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void summary()
+    {
+        const TargetSummary s = summarize({QStringLiteral("TARGETS"), QStringLiteral("TIMESTAMP"), QStringLiteral("MULTIPLE"),
+                                           QStringLiteral("SAVE_TARGETS"), QStringLiteral("STRING"),
+                                           QStringLiteral("UTF8_STRING"), QStringLiteral("text/plain"),
+                                           QStringLiteral("image/bmp"), QStringLiteral("image/tiff"),
+                                           QStringLiteral("text/uri-list"), QStringLiteral("x-special/gnome-copied-files")});
+        QCOMPARE(s.types, (QStringList{PasteboardType::string, QStringLiteral("image/bmp"), PasteboardType::tiff,
+                                       QStringLiteral("text/uri-list"), QStringLiteral("x-special/gnome-copied-files")}));
+        QCOMPARE(s.textTarget, QStringLiteral("UTF8_STRING"));
+        QCOMPARE(s.imageTarget, QStringLiteral("image/tiff"));
+        QCOMPARE(s.uriListTarget, QStringLiteral("text/uri-list"));
+        QVERIFY(!s.concealed);
+        QVERIFY(!s.reassertion);
+    }
+
+    void markers_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("concealed");
+        QTest::addColumn<bool>("reassertion");
+        QTest::newRow("kde hint") << "x-kde-passwordManagerHint" << true << false;
+        QTest::newRow("concealed mime") << "application/x-nspasteboard-concealed-type" << true << false;
+        QTest::newRow("concealed passes through") << "org.nspasteboard.ConcealedType" << true << false;
+        QTest::newRow("klipper") << "application/x-kde-onlyReplaceEmpty" << false << true;
+        QTest::newRow("plain") << "text/html" << false << false;
+    }
+    void markers()
+    {
+        QFETCH(QString, target);
+        QFETCH(bool, concealed);
+        QFETCH(bool, reassertion);
+        const TargetSummary s = summarize({QStringLiteral("UTF8_STRING"), target});
+        QCOMPARE(s.concealed, concealed);
+        QCOMPARE(s.reassertion, reassertion);
+        QCOMPARE(s.types.contains(PasteboardType::concealed), concealed);
+    }
+
+    void uriLists()
+    {
+        const QByteArray list = "# comment\r\nfile:///tmp/a%20b.txt\r\nhttps://example.org/\r\nfile:///tmp/c\r\n\r\n";
+        const QList<QUrl> urls = fileUrlsFromUriList(list);
+        QCOMPARE(urls.size(), 2);
+        QCOMPARE(urls.first().toLocalFile(), QStringLiteral("/tmp/a b.txt"));
+        QVERIFY(fileUrlsFromUriList("\x01\xff garbage\n%%%\nfile://\n").isEmpty());
+        QCOMPARE(textToUtf8(QStringLiteral("STRING"), "caf\xe9"), QByteArray("caf\xc3\xa9"));
+    }
+
+    void desktopFiles()
+    {
+        QTemporaryDir user;
+        QTemporaryDir system;
+        auto write = [](const QString& path, const QByteArray& content) {
+            QDir().mkpath(QFileInfo(path).path());
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        };
+        write(system.filePath(QStringLiteral("debian-xterm.desktop")),
+              "[Desktop Entry]\nType=Application\nName=XTerm\nStartupWMClass=XTerm\n[Desktop Action x]\nName=Other\n");
+        write(system.filePath(QStringLiteral("org.gnome.Terminal.desktop")), "[Desktop Entry]\nName=Terminal\n");
+        write(system.filePath(QStringLiteral("kde/org.kde.konsole.desktop")), "[Desktop Entry]\nName=Konsole\n");
+        write(system.filePath(QStringLiteral("firefox.desktop")), "[Desktop Entry]\nName=Firefox\n");
+        // The user's entry hides the system's one of the same id.
+        write(user.filePath(QStringLiteral("firefox.desktop")), "[Desktop Entry]\nName=Firefox\nHidden=true\n");
+
+        const DesktopFileIndex index({user.path(), system.path()});
+        QCOMPARE(index.byWindowClass(QStringLiteral("xterm"), QStringLiteral("XTerm"))->id, QStringLiteral("debian-xterm"));
+        QCOMPARE(index.byWindowClass(QStringLiteral("xterm"), QStringLiteral("XTerm"))->name, QStringLiteral("XTerm"));
+        QCOMPARE(index.byId(QStringLiteral("org.gnome.Terminal"))->name, QStringLiteral("Terminal"));
+        // Without StartupWMClass the class matches the id, or its last dotted part.
+        QCOMPARE(index.byWindowClass(QStringLiteral("org.gnome.terminal"), {})->id, QStringLiteral("org.gnome.Terminal"));
+        QCOMPARE(index.byWindowClass(QStringLiteral("konsole"), QStringLiteral("konsole"))->id,
+                 QStringLiteral("kde-org.kde.konsole"));
+        QVERIFY(!index.byWindowClass(QStringLiteral("firefox"), QStringLiteral("firefox")));
+        QVERIFY(!index.byWindowClass(QStringLiteral("nothing"), QStringLiteral("Nothing")));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_X11PasteboardTypes)
+#include "tst_X11PasteboardTypes.moc"

@@ -1,0 +1,134 @@
+#include "TestSupport.h"
+#include "telemetry/TelemetryService.h"
+
+#include <QImage>
+#include <QImageReader>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+namespace {
+int mode(const QString& path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
+        return -1;
+    }
+    return int(st.st_mode & 0777);
+}
+
+QByteArray png(int width, int height)
+{
+    QImage image(width, height, QImage::Format_ARGB32);
+    image.fill(QColor(10, 132, 255, 128));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+} // namespace
+
+class tst_MediaStorageService : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void foldersAndFilesAreOwnerOnly()
+    {
+        TestEnvironment env;
+        const QString media = env.media->mediaDirectory();
+        QVERIFY(media.endsWith(QLatin1String("/varnok/Media")));
+        QCOMPARE(mode(media), 0700);
+        QCOMPARE(mode(QFileInfo(media).path()), 0700);
+
+        const auto saved = env.media->writeTextPayload(QStringLiteral("héllo"));
+        QVERIFY(saved.value);
+        QCOMPARE(saved.value->sizeBytes, 6);
+        QCOMPARE(mode(env.media->fileURL(saved.value->filename)), 0600);
+        QCOMPARE(env.media->loadTextPayload(saved.value->filename), QStringLiteral("héllo"));
+        // No temporary file is left behind.
+        QCOMPARE(QDir(media).entryList(QDir::Files).size(), 1);
+    }
+
+    void namesStayInsideTheMediaFolder()
+    {
+        TestEnvironment env;
+        const QString name = env.media->writeTextPayload(QStringLiteral("x")).value->filename;
+        static const QRegularExpression uuidName(
+            QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}_payload\\.txt$"));
+        QVERIFY2(uuidName.match(name).hasMatch(), qPrintable(name));
+
+        QCOMPARE(env.media->fileURL(QStringLiteral("../../etc/") + name), env.media->mediaDirectory() + u'/' + name);
+        QCOMPARE(env.media->loadTextPayload(QStringLiteral("../") + name), QStringLiteral("x"));
+        for (const QString& refused : {QString(), QStringLiteral("."), QStringLiteral(".."), QStringLiteral("a/..")}) {
+            QVERIFY(!env.media->loadTextPayload(refused));
+            env.media->deleteFile(refused);
+        }
+        env.media->deleteFile(std::nullopt);
+        QVERIFY(QFile::exists(env.media->fileURL(name)));
+        env.media->deleteFile(QStringLiteral("sub/") + name);
+        QVERIFY(!QFile::exists(env.media->fileURL(name)));
+    }
+
+    void imageLimitAndThumbnail()
+    {
+        TestEnvironment env;
+        const QByteArray picture = png(1200, 600);
+        const auto saved = env.media->writeImageData(picture).value;
+        QVERIFY(saved);
+        QVERIFY(saved->payloadFilename.endsWith(QLatin1String("_raw.png")));
+        QCOMPARE(saved->thumbnailFilename, saved->payloadFilename.chopped(8) + QStringLiteral("_thumb.jpg"));
+        QCOMPARE(env.media->loadFile(saved->payloadFilename), picture);
+        QImageReader thumb(env.media->fileURL(saved->thumbnailFilename));
+        QCOMPARE(thumb.format(), QByteArray("jpeg"));
+        QCOMPARE(thumb.size(), QSize(360, 180));
+        QCOMPARE(mode(env.media->fileURL(saved->thumbnailFilename)), 0600);
+
+        // Not an image: kept, and the thumbnail name is still returned without a file.
+        const auto junk = env.media->writeImageData(QByteArray(1000, 'j')).value;
+        QVERIFY(junk);
+        QVERIFY(!QFile::exists(env.media->fileURL(junk->thumbnailFilename)));
+
+        QVERIFY(env.media->writeImageData(QByteArray(26'214'400, '\0')).value);
+        QVERIFY(!env.media->writeImageData(QByteArray(26'214'401, '\0')).value);
+        QVERIFY(!env.media->writeTextPayload(QString(52'428'801, u'a')).value);
+    }
+
+    void asynchronousSavesReportFailures()
+    {
+        TestEnvironment env;
+        QSignalSpy errors(&TelemetryService::shared(), &TelemetryService::errorRecorded);
+        QStringList names;
+        for (int i = 0; i < 8; ++i) {
+            env.media->saveTextPayload(QStringLiteral("same text"), this, [&](auto saved) { names.append(saved->filename); });
+        }
+        QTRY_COMPARE(names.size(), 8);
+        QCOMPARE(QSet<QString>(names.begin(), names.end()).size(), 8);
+        QCOMPARE(errors.count(), 0);
+
+        // A media folder that cannot be written to.
+        QVERIFY(QDir(env.media->mediaDirectory()).removeRecursively());
+        bool done = false;
+        env.media->saveImageData(png(10, 10), this, [&](auto saved) {
+            QVERIFY(!saved);
+            done = true;
+        });
+        QTRY_VERIFY(done);
+        QCOMPARE(errors.count(), 1);
+        QCOMPARE(errors.first().at(1).toString(), QStringLiteral("MediaStorage.saveImage"));
+        QVERIFY(errors.first().at(0).toString().contains(QLatin1String("No such file")));
+    }
+
+    void totalsAndPurge()
+    {
+        TestEnvironment env;
+        env.media->writeTextPayload(QString(100, u'a'));
+        env.media->writeTextPayload(QString(23, u'b'));
+        QCOMPARE(env.media->calculateTotalMediaSize(), 123);
+        env.media->purgeAllMedia();
+        QCOMPARE(env.media->calculateTotalMediaSize(), 0);
+        QVERIFY(QDir(env.media->mediaDirectory()).exists());
+    }
+};
+
+QTEST_MAIN(tst_MediaStorageService)
+#include "tst_MediaStorageService.moc"
