@@ -1,0 +1,304 @@
+#include "TestSupport.h"
+#include "capture/ContentHash.h"
+#include "capture/PasteboardMonitor.h"
+#include "capture/TextPayloadBuilder.h"
+#include "deck/DeckCacheManager.h"
+#include "platform/PasteboardTypes.h"
+#include "platform/x11/X11Pasteboard.h"
+#include "platform/x11/X11Workspace.h"
+#include "storage/MemoryStoreContext.h"
+
+#include <QGuiApplication>
+#include <QProcess>
+#include <QTemporaryFile>
+#include <QtTest>
+
+#include <memory>
+
+// Copies made by real clients on a real X server, captured by the real backend.
+class tst_X11Capture : public QObject {
+    Q_OBJECT
+
+    struct Xterm {
+        std::unique_ptr<QProcess> process;
+        QString window;
+    };
+
+    std::unique_ptr<TestEnvironment> m_env;
+    std::unique_ptr<X11Pasteboard> m_pasteboard;
+    std::unique_ptr<X11Workspace> m_workspace;
+    std::unique_ptr<MemoryStoreContext> m_store;
+    std::unique_ptr<DeckCacheManager> m_deck;
+    std::unique_ptr<TextPayloadBuilder> m_builder;
+    std::unique_ptr<PasteboardMonitor> m_monitor;
+    std::vector<std::unique_ptr<QProcess>> m_clients;
+    Xterm m_xterm;
+    Xterm m_other;
+
+    static QString run(const QString& program, const QStringList& args)
+    {
+        QProcess p;
+        p.start(program, args);
+        p.waitForFinished(10000);
+        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    }
+
+    Xterm startXterm(const QString& windowClass)
+    {
+        Xterm x;
+        x.process = std::make_unique<QProcess>();
+        x.process->start(QStringLiteral("xterm"), {QStringLiteral("-class"), windowClass, QStringLiteral("-e"),
+                                                   QStringLiteral("sleep"), QStringLiteral("600")});
+        x.window = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--sync"),
+                                                   QStringLiteral("--class"), windowClass})
+                       .section(u'\n', 0, 0);
+        return x;
+    }
+
+    void activate(const Xterm& x, const QString& bundleID)
+    {
+        run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), x.window});
+        QTRY_VERIFY(m_workspace->frontmostApplication() &&
+                    m_workspace->frontmostApplication()->bundleIdentifier == bundleID);
+    }
+
+    // Copies with a real client and waits until the pasteboard has read the change.
+    void copyWith(const QStringList& command, const QByteArray& input = {})
+    {
+        const qint64 before = m_pasteboard->changeCount();
+        auto p = std::make_unique<QProcess>();
+        p->start(command.first(), command.mid(1));
+        QVERIFY(p->waitForStarted());
+        p->write(input);
+        p->closeWriteChannel();
+        m_clients.push_back(std::move(p));
+        QTRY_VERIFY_WITH_TIMEOUT(m_pasteboard->changeCount() > before && !m_pasteboard->isReading(), 15000);
+    }
+    void xclip(const QByteArray& text, const QString& target = {})
+    {
+        QStringList command{QStringLiteral("xclip"), QStringLiteral("-quiet"), QStringLiteral("-selection"),
+                            QStringLiteral("clipboard")};
+        if (!target.isEmpty()) {
+            command << QStringLiteral("-t") << target;
+        }
+        copyWith(command, text);
+    }
+    QString file(const QByteArray& content)
+    {
+        auto f = new QTemporaryFile(this);
+        f->open();
+        f->write(content);
+        f->flush();
+        return f->fileName();
+    }
+    // The owner helper; returns once it owns the clipboard.
+    QProcess* owner(const QStringList& args)
+    {
+        auto p = std::make_unique<QProcess>();
+        p->start(QStringLiteral(VARNOK_TEST_OWNER), args);
+        p->waitForReadyRead(5000);
+        m_clients.push_back(std::move(p));
+        return m_clients.back().get();
+    }
+    // Lets the monitor look a few times.
+    void settle() { QTest::qWait(3 * PasteboardMonitor::pollIntervalMs); }
+    DeckItemPtr front() const { return m_deck->items().isEmpty() ? nullptr : m_deck->items().first(); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_env = std::make_unique<TestEnvironment>();
+        Clock::setShared(nullptr); // real time here
+        m_pasteboard = std::make_unique<X11Pasteboard>(
+            X11ClipboardReader::Limits{std::chrono::milliseconds(1000), std::chrono::milliseconds(4000)});
+        m_workspace = std::make_unique<X11Workspace>();
+        m_store = std::make_unique<MemoryStoreContext>();
+        m_deck = std::make_unique<DeckCacheManager>(*m_env->media);
+        m_deck->configure(m_store.get());
+        m_builder = std::make_unique<TextPayloadBuilder>(*m_deck, *m_env->media);
+        m_monitor = std::make_unique<PasteboardMonitor>(*m_pasteboard, *m_workspace, m_env->settings(), *m_builder);
+
+        m_xterm = startXterm(QStringLiteral("XTerm"));
+        m_other = startXterm(QStringLiteral("OtherTerm"));
+        activate(m_xterm, QStringLiteral("debian-xterm"));
+        QCOMPARE(m_workspace->frontmostApplication()->localizedName, QStringLiteral("XTerm"));
+    }
+
+    void cleanupTestCase()
+    {
+        for (auto& client : m_clients) {
+            client->kill();
+            client->waitForFinished();
+        }
+        m_clients.clear();
+        for (Xterm* x : {&m_xterm, &m_other}) {
+            if (x->process) {
+                x->process->kill();
+                x->process->waitForFinished();
+            }
+        }
+    }
+
+    void contentBeforeMonitoringIsNotCaptured()
+    {
+        xclip("copied before start");
+        m_monitor->startMonitoring();
+        settle();
+        QVERIFY(m_deck->items().isEmpty());
+    }
+
+    void copiesBecomeClips_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("preview");
+        QTest::addColumn<QString>("subtitle");
+        QTest::newRow("sentence") << QByteArray("Clipboards remember what hands forget.") << "text"
+                                  << "Clipboards remember what hands forget." << "38 chars";
+        QTest::newRow("colour") << QByteArray("  #0a84ff \n") << "color" << "#0A84FF" << "HEX Color";
+        QTest::newRow("link") << QByteArray("https://example.org/x") << "url" << "https://example.org/x" << "URL";
+        QTest::newRow("json") << QByteArray("{\"name\": \"varnok\", \"clips\": [1, 2]}") << "code"
+                              << "{\"name\": \"varnok\", \"clips\": [1, 2]}" << "35 chars";
+        QTest::newRow("empty") << QByteArray() << "text" << "" << "0 chars";
+    }
+    void copiesBecomeClips()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, kind);
+        QFETCH(QString, preview);
+        QFETCH(QString, subtitle);
+        const qsizetype before = m_deck->items().size();
+        xclip(text);
+        QTRY_COMPARE(m_deck->items().size(), before + 1);
+        settle();
+        QCOMPARE(m_deck->items().size(), before + 1); // exactly one clip per copy
+        const DeckItemPtr clip = front();
+        QCOMPARE(DeckItemKinds::rawValue(clip->kind()), kind);
+        QCOMPARE(clip->contentHash(), ContentHash::sha256Data(text));
+        QCOMPARE(clip->previewText(), preview);
+        QCOMPARE(clip->metadataSubtitle(), subtitle);
+        QCOMPARE(clip->sourceAppBundleID(), QStringLiteral("debian-xterm"));
+        QCOMPARE(clip->sourceAppName(), QStringLiteral("XTerm"));
+        QCOMPARE(clip->headerTintHex(), QStringLiteral("#0A84FF"));
+    }
+
+    void twoCopiesWithinOneTickGiveOneClip()
+    {
+        m_monitor->stopMonitoring();
+        m_monitor->startMonitoring(); // the next tick is half a second away
+        const qsizetype before = m_deck->items().size();
+        xclip("first of two");
+        xclip("second of two");
+        settle();
+        QCOMPARE(m_deck->items().size(), before + 1);
+        QCOMPARE(front()->previewText(), QStringLiteral("second of two"));
+    }
+
+    void ignoredApplicationIsNeverRecorded()
+    {
+        m_env->settings().setIgnoredAppBundleIDs({QStringLiteral("debian-xterm")});
+        const qsizetype before = m_deck->items().size();
+        xclip("copied in an ignored application");
+        settle();
+        activate(m_other, QStringLiteral("OtherTerm"));
+        settle();
+        QCOMPARE(m_deck->items().size(), before);
+        m_env->settings().setIgnoredAppBundleIDs({});
+        activate(m_xterm, QStringLiteral("debian-xterm"));
+    }
+
+    void passwordManagerContentIsNeverRead()
+    {
+        const qsizetype before = m_deck->items().size();
+        for (const QByteArray& hint : {QByteArray("secret"), QByteArray("1")}) {
+            const qint64 count = m_pasteboard->changeCount();
+            owner({QStringLiteral("UTF8_STRING=") + file("hunter2"), QStringLiteral("x-kde-passwordManagerHint=") + file(hint)});
+            QTRY_VERIFY(m_pasteboard->changeCount() > count && !m_pasteboard->isReading());
+            QVERIFY(m_pasteboard->types().contains(PasteboardType::concealed));
+            QVERIFY(!m_pasteboard->string(PasteboardType::string)); // the secret never reached us
+            settle();
+        }
+        QCOMPARE(m_deck->items().size(), before);
+    }
+
+    void klipperReassertionIsNotACopy()
+    {
+        const qint64 count = m_pasteboard->changeCount();
+        QSignalSpy reads(m_pasteboard.get(), &X11Pasteboard::readFinished);
+        owner({QStringLiteral("UTF8_STRING=") + file("old content"),
+               QStringLiteral("application/x-kde-onlyReplaceEmpty=") + file("1")});
+        QTRY_COMPARE(reads.count(), 1);
+        QCOMPARE(m_pasteboard->changeCount(), count);
+    }
+
+    void ownWriteCountsOnce()
+    {
+        const qint64 count = m_pasteboard->changeCount();
+        m_pasteboard->write(PasteboardContent{QStringLiteral("written by us"), {}, {}});
+        QCOMPARE(m_pasteboard->changeCount(), count + 1);
+        QCOMPARE(m_pasteboard->string(PasteboardType::string), QStringLiteral("written by us"));
+        QTest::qWait(1000);
+        QCOMPARE(m_pasteboard->changeCount(), count + 1);
+        // Other applications read it from us, so the event loop must keep running meanwhile.
+        QProcess reader;
+        reader.start(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")});
+        QTRY_COMPARE(reader.state(), QProcess::NotRunning);
+        QCOMPARE(reader.readAllStandardOutput(), QByteArray("written by us"));
+        settle();
+    }
+
+    void badInput()
+    {
+        const qsizetype before = m_deck->items().size();
+
+        // 60 MiB of text arrives in pieces and is dropped at the cap.
+        copyWith({QStringLiteral("xclip"), QStringLiteral("-quiet"), QStringLiteral("-selection"),
+                  QStringLiteral("clipboard"), file(QByteArray(60 * 1024 * 1024, 'x'))});
+        settle();
+        QCOMPARE(m_deck->items().size(), before);
+
+        // Bytes that are not UTF-8 still make a clip.
+        xclip(QByteArray("caf\xe9 \xff\xfe bytes"));
+        QTRY_COMPARE(m_deck->items().size(), before + 1);
+        QVERIFY(front()->previewText().contains(QChar::ReplacementCharacter));
+
+        // A URI list of garbage is no file and no text.
+        xclip(QByteArray("\x01\x02 not a uri\n%%%\nfile://\n"), QStringLiteral("text/uri-list"));
+        settle();
+        QCOMPARE(m_deck->items().size(), before + 1);
+    }
+
+    void misbehavingOwners()
+    {
+        const qsizetype before = m_deck->items().size();
+        QSignalSpy reads(m_pasteboard.get(), &X11Pasteboard::readFinished);
+
+        // An owner that never answers: the read gives up, and the main thread goes on meanwhile.
+        owner({QStringLiteral("--hang"), QStringLiteral("UTF8_STRING=") + file("never sent")});
+        QTRY_VERIFY(m_pasteboard->isReading());
+        bool mainThreadRan = false;
+        QTimer::singleShot(0, this, [&] { mainThreadRan = true; });
+        QTRY_VERIFY(mainThreadRan);
+        QVERIFY(m_pasteboard->isReading());
+        QTRY_COMPARE_WITH_TIMEOUT(reads.count(), 1, 10000);
+        QCOMPARE(reads.first().first().value<X11ClipboardReader::Outcome>(), X11ClipboardReader::Outcome::Failed);
+
+        // An owner that disappears between the type list and the data.
+        owner({QStringLiteral("--vanish-after-targets"), QStringLiteral("UTF8_STRING=") + file("half a copy")});
+        QTRY_VERIFY_WITH_TIMEOUT(reads.count() >= 2 && !m_pasteboard->isReading(), 10000);
+        settle();
+        QCOMPARE(m_deck->items().size(), before);
+
+        // Capture goes on afterwards.
+        xclip("after the trouble");
+        QTRY_COMPARE(front()->previewText(), QStringLiteral("after the trouble"));
+    }
+};
+
+int main(int argc, char** argv)
+{
+    QGuiApplication app(argc, argv);
+    tst_X11Capture test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_X11Capture.moc"
