@@ -57,9 +57,24 @@ class tst_X11Capture : public QObject {
 
     void activate(const Xterm& x, const QString& bundleID)
     {
-        run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), x.window});
-        QTRY_VERIFY(m_workspace->frontmostApplication() &&
-                    m_workspace->frontmostApplication()->bundleIdentifier == bundleID);
+        QVERIFY2(!x.window.isEmpty(), "the xterm window did not appear");
+        const auto isFront = [&] {
+            return m_workspace->frontmostApplication() &&
+                   m_workspace->frontmostApplication()->bundleIdentifier == bundleID;
+        };
+        // A window that has just been mapped may not take the focus at the first request.
+        for (int attempt = 0; attempt < 10 && !isFront(); ++attempt) {
+            run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), x.window});
+            if (QTest::qWaitFor(isFront, 1000)) {
+                break;
+            }
+        }
+        const auto front = m_workspace->frontmostApplication();
+        QVERIFY2(isFront(), qPrintable(QStringLiteral("front is %1 (%2), window %3; wanted %4 in window %5")
+                                           .arg(front ? front->bundleIdentifier : QStringLiteral("nothing"),
+                                                front ? front->localizedName : QString())
+                                           .arg(front ? front->windowId : 0)
+                                           .arg(bundleID, x.window)));
     }
 
     // Copies with a real client and waits until the pasteboard has read the change.
@@ -120,8 +135,10 @@ private Q_SLOTS:
 
         m_xterm = startXterm(QStringLiteral("XTerm"));
         m_other = startXterm(QStringLiteral("OtherTerm"));
+        // Both have taken the focus once, so neither takes it later by surprise.
+        activate(m_other, QStringLiteral("OtherTerm"));
         activate(m_xterm, QStringLiteral("debian-xterm"));
-        QCOMPARE(m_workspace->frontmostApplication()->localizedName, QStringLiteral("XTerm"));
+        QCOMPARE(m_workspace->frontmostApplication().value_or(RunningApplication{}).localizedName, QStringLiteral("XTerm"));
     }
 
     void cleanupTestCase()

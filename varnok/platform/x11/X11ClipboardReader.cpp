@@ -18,11 +18,7 @@ X11ClipboardReader::X11ClipboardReader(ResultHandler handler, Limits limits)
     }
     m_connection = std::move(connection);
     xcb_connection_t* c = m_connection.get();
-    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-    m_window = xcb_generate_id(c);
-    const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
-    xcb_create_window(c, XCB_COPY_FROM_PARENT, m_window, screen->root, -1, -1, 1, 1, 0,
-                      XCB_WINDOW_CLASS_INPUT_ONLY, screen->root_visual, XCB_CW_EVENT_MASK, &mask);
+    renewWindow();
     m_clipboard = internAtom(c, "CLIPBOARD");
     m_targets = internAtom(c, "TARGETS");
     m_incr = internAtom(c, "INCR");
@@ -31,6 +27,22 @@ X11ClipboardReader::X11ClipboardReader(ResultHandler handler, Limits limits)
 }
 
 X11ClipboardReader::~X11ClipboardReader() = default;
+
+void X11ClipboardReader::renewWindow()
+{
+    // A transfer we gave up on may still be running: an INCR sender goes on writing pieces, a slow owner answers
+    // late. Both write to the requestor window, so a fresh window keeps them away from the next conversion.
+    xcb_connection_t* c = m_connection.get();
+    if (m_window != XCB_WINDOW_NONE) {
+        xcb_destroy_window(c, m_window);
+    }
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    m_window = xcb_generate_id(c);
+    const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, m_window, screen->root, -1, -1, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, screen->root_visual, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(c);
+}
 
 QString X11ClipboardReader::atomName(xcb_atom_t atom)
 {
@@ -72,6 +84,15 @@ XcbPtr<xcb_generic_event_t> X11ClipboardReader::waitFor(const std::function<bool
 
 X11ClipboardReader::Transfer X11ClipboardReader::convert(xcb_atom_t target, qsizetype cap, Clock::time_point deadline)
 {
+    Transfer transfer = convertOnce(target, cap, deadline);
+    if (!transfer.ok && !transfer.refused) {
+        renewWindow();
+    }
+    return transfer;
+}
+
+X11ClipboardReader::Transfer X11ClipboardReader::convertOnce(xcb_atom_t target, qsizetype cap, Clock::time_point deadline)
+{
     Transfer transfer;
     xcb_connection_t* c = m_connection.get();
     xcb_delete_property(c, m_window, m_property);
@@ -93,6 +114,7 @@ X11ClipboardReader::Transfer X11ClipboardReader::convert(xcb_atom_t target, qsiz
     }
     const auto* n = reinterpret_cast<xcb_selection_notify_event_t*>(notify.get());
     if (n->property == XCB_ATOM_NONE) {
+        transfer.refused = true; // a clean "no": nothing is left running
         return transfer;
     }
 

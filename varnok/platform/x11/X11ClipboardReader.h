@@ -47,11 +47,14 @@ private:
     struct Transfer {
         bool ok = false;
         bool tooLarge = false;
+        bool refused = false;
         QByteArray bytes;
         xcb_atom_t type = XCB_ATOM_NONE;
     };
 
     Transfer convert(xcb_atom_t target, qsizetype cap, std::chrono::steady_clock::time_point deadline);
+    Transfer convertOnce(xcb_atom_t target, qsizetype cap, std::chrono::steady_clock::time_point deadline);
+    void renewWindow();
     XcbPtr<xcb_generic_event_t> waitFor(const std::function<bool(xcb_generic_event_t*)>& match,
                                         std::chrono::steady_clock::time_point deadline);
     QString atomName(xcb_atom_t atom);

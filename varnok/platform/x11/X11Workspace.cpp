@@ -30,6 +30,7 @@ X11Workspace::X11Workspace(QObject* parent)
     m_notifier = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(c), QSocketNotifier::Read);
     connect(m_notifier.get(), &QSocketNotifier::activated, this, &X11Workspace::processEvents);
     refreshActiveWindow();
+    processEvents();
 }
 
 X11Workspace::~X11Workspace() = default;
@@ -42,18 +43,23 @@ RunningApplication X11Workspace::currentApplication() const
 void X11Workspace::processEvents()
 {
     xcb_connection_t* c = m_connection.get();
-    bool activeChanged = false;
-    while (XcbPtr<xcb_generic_event_t> event{xcb_poll_for_event(c)}) {
-        if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
-            const auto* p = reinterpret_cast<xcb_property_notify_event_t*>(event.get());
-            activeChanged |= p->window == m_root && p->atom == m_activeWindow;
+    // The round trips of a refresh can pull new events into xcb's queue without the socket becoming readable
+    // again, so keep going until a pass finds nothing new.
+    for (;;) {
+        bool activeChanged = false;
+        while (XcbPtr<xcb_generic_event_t> event{xcb_poll_for_event(c)}) {
+            if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
+                const auto* p = reinterpret_cast<xcb_property_notify_event_t*>(event.get());
+                activeChanged |= p->window == m_root && p->atom == m_activeWindow;
+            }
         }
-    }
-    if (xcb_connection_has_error(c)) {
-        m_notifier->setEnabled(false);
-        return;
-    }
-    if (activeChanged) {
+        if (xcb_connection_has_error(c)) {
+            m_notifier->setEnabled(false);
+            return;
+        }
+        if (!activeChanged) {
+            return;
+        }
         refreshActiveWindow();
     }
 }

@@ -1,0 +1,96 @@
+// Upserting into a deck of 100,000 clips: a new clip, and a re-copy of a recent one.
+#include "capture/ContentHash.h"
+#include "deck/DeckCacheManager.h"
+#include "storage/MediaStorageService.h"
+#include "storage/MemoryStoreContext.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
+namespace {
+
+DeckItemPtr makeClip(int n, const QDateTime& at)
+{
+    const QString text = QStringLiteral("clip number %1").arg(n);
+    return std::make_shared<DeckItem>(DeckItem::Attributes{.id = QUuid::createUuid(),
+                                                           .contentHash = ContentHash::sha256(text),
+                                                           .previewText = text,
+                                                           .rawText = text,
+                                                           .payloadSizeBytes = text.size(),
+                                                           .sourceAppBundleID = QStringLiteral("bench"),
+                                                           .sourceAppName = QStringLiteral("Bench"),
+                                                           .headerTintHex = QStringLiteral("#0A84FF"),
+                                                           .metadataSubtitle = QStringLiteral("14 chars"),
+                                                           .createdAt = at});
+}
+
+struct Deck {
+    explicit Deck(int size)
+        : media(folder.path())
+        , deck(media)
+    {
+        const QDateTime start = QDateTime::currentDateTimeUtc().addDays(-1);
+        for (int i = 0; i < size; ++i) {
+            store.insert(makeClip(i, start.addSecs(i)));
+        }
+        deck.configure(&store);
+    }
+    QTemporaryDir folder;
+    MediaStorageService media;
+    MemoryStoreContext store;
+    DeckCacheManager deck;
+};
+
+// Times every single upsert so the figure is a true median, not a mean of batches.
+void report(benchmark::State& state, std::vector<double>& samples)
+{
+    std::sort(samples.begin(), samples.end());
+    state.counters["median_us"] = samples[samples.size() / 2];
+    state.counters["p99_us"] = samples[samples.size() * 99 / 100];
+}
+
+void BM_UpsertNewClip(benchmark::State& state)
+{
+    Deck d(int(state.range(0)));
+    std::vector<DeckItemPtr> fresh;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (int i = 0; i < 20000; ++i) {
+        fresh.push_back(makeClip(int(state.range(0)) + i, now));
+    }
+    std::vector<double> samples;
+    size_t next = 0;
+    for (auto _ : state) {
+        const DeckItemPtr& clip = fresh[next++ % fresh.size()];
+        const auto t0 = std::chrono::steady_clock::now();
+        d.deck.upsertItem(clip);
+        samples.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+    }
+    report(state, samples);
+}
+BENCHMARK(BM_UpsertNewClip)->Arg(100000)->Iterations(20000)->Unit(benchmark::kMicrosecond);
+
+void BM_UpsertRecopyRecent(benchmark::State& state)
+{
+    Deck d(int(state.range(0)));
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    std::vector<double> samples;
+    int n = 0;
+    for (auto _ : state) {
+        // One of the ten newest clips, copied again.
+        const DeckItemPtr clip = makeClip(int(state.range(0)) - 1 - (n++ % 10), now);
+        const auto t0 = std::chrono::steady_clock::now();
+        d.deck.upsertItem(clip);
+        samples.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+    }
+    report(state, samples);
+}
+BENCHMARK(BM_UpsertRecopyRecent)->Arg(100000)->Iterations(20000)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
