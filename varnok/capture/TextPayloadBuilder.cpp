@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QTextBoundaryFinder>
 #include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace {
 
@@ -155,23 +156,40 @@ void TextPayloadBuilder::store(const DeckItemPtr& item)
 void TextPayloadBuilder::processTextPayload(const QString& string, const QString& appBundleID,
                                             const QString& appName, const QString& tintHex)
 {
-    const auto c = classify(string);
-    if (!c) {
+    // A text this short is at most 250,000 bytes of UTF-8 and is classified at once. Longer ones (up to
+    // 50 MiB) would hold up the event loop for a noticeable time, so they are classified in the background,
+    // like the payload file that most of them need anyway.
+    constexpr qsizetype surelyInline = maxInlineBytes / 3;
+    if (string.size() <= surelyInline) {
+        if (const auto c = classify(string)) {
+            build(string, *c, Source{appBundleID, appName, tintHex});
+        }
         return;
     }
+    QtConcurrent::run([string] { return classify(string); })
+        .then(this, [this, string, source = Source{appBundleID, appName, tintHex}](
+                        const std::optional<Classification>& c) {
+            if (c) {
+                build(string, *c, source);
+            }
+        });
+}
+
+void TextPayloadBuilder::build(const QString& string, const Classification& c, const Source& source)
+{
     DeckItem::Attributes a{
         .id = QUuid::createUuid(),
-        .contentHash = c->contentHash,
-        .kind = c->kind,
-        .previewText = c->previewText,
-        .rawText = c->previewText,
+        .contentHash = c.contentHash,
+        .kind = c.kind,
+        .previewText = c.previewText,
+        .rawText = c.previewText,
         .payloadFilename = std::nullopt,
         .thumbnailFilename = std::nullopt,
-        .payloadSizeBytes = c->byteLength,
-        .sourceAppBundleID = appBundleID,
-        .sourceAppName = appName,
-        .headerTintHex = tintHex,
-        .metadataSubtitle = c->subtitle,
+        .payloadSizeBytes = c.byteLength,
+        .sourceAppBundleID = source.bundleID,
+        .sourceAppName = source.name,
+        .headerTintHex = source.tintHex,
+        .metadataSubtitle = c.subtitle,
         .urlTitle = std::nullopt,
         .urlDomain = std::nullopt,
         .urlHeroImageFilename = std::nullopt,
@@ -180,19 +198,19 @@ void TextPayloadBuilder::processTextPayload(const QString& string, const QString
         .pinboardID = std::nullopt,
     };
 
-    if (c->kind == DeckItemKind::url) {
-        a.urlTitle = c->host;
-        a.urlDomain = c->host;
+    if (c.kind == DeckItemKind::url) {
+        a.urlTitle = c.host;
+        a.urlDomain = c.host;
         const auto item = std::make_shared<DeckItem>(std::move(a));
         store(item);
         if (m_fetchLinkMetadata) {
-            m_fetchLinkMetadata(QUrl(c->previewText), this, [item, host = c->host](const LinkMetadata& metadata) {
+            m_fetchLinkMetadata(QUrl(c.previewText), this, [item, host = c.host](const LinkMetadata& metadata) {
                 applyLinkMetadata(*item, host, metadata);
             });
         }
         return;
     }
-    if (!c->needsPayloadFile) {
+    if (!c.needsPayloadFile) {
         store(std::make_shared<DeckItem>(std::move(a)));
         return;
     }

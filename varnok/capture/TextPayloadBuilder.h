@@ -54,6 +54,12 @@ public:
     void setLinkMetadataFetcher(LinkMetadataFetcher fetcher) { m_fetchLinkMetadata = std::move(fetcher); }
 
 private:
+    struct Source {
+        QString bundleID;
+        QString name;
+        QString tintHex;
+    };
+    void build(const QString& string, const Classification& c, const Source& source);
     void store(const DeckItemPtr& item);
 
     DeckCacheManager& m_deck;

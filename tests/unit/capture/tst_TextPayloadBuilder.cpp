@@ -115,11 +115,19 @@ private Q_SLOTS:
         QCOMPARE(big->resolvedText(*env.media), large);
         QCOMPARE(sounds, 2);
 
+        // Classified in the background but short enough in bytes to stay inside the record.
+        const QString medium(200'000, u'm');
+        builder.processTextPayload(medium, QStringLiteral("a"), QStringLiteral("A"), QStringLiteral("#0A84FF"));
+        QTRY_COMPARE(deck.items().size(), 3);
+        QCOMPARE(deck.items().first()->rawText(), medium);
+        QVERIFY(!deck.items().first()->payloadFilename());
+        QCOMPARE(sounds, 3);
+
         builder.processTextPayload(QString(52'428'801, u'a'), QStringLiteral("a"), QStringLiteral("A"),
                                    QStringLiteral("#0A84FF"));
-        QTest::qWait(50);
-        QCOMPARE(deck.items().size(), 2);
-        QCOMPARE(sounds, 2);
+        QTest::qWait(1000);
+        QCOMPARE(deck.items().size(), 3);
+        QCOMPARE(sounds, 3);
     }
 
     void linkMetadataRules()
