@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# The application as a user starts it: it comes up on the display, writes its first-run settings and data
+# folders, survives copies of every kind, and stops cleanly when asked.
+set -euo pipefail
+app="$1"
+
+"$app" &
+pid=$!
+trap 'kill $pid 2>/dev/null || true' EXIT
+
+conf="$XDG_CONFIG_HOME/varnok/varnok.conf"
+for _ in $(seq 1 100); do
+    [ -s "$conf" ] && break
+    sleep 0.1
+done
+for key in openAtLogin soundEffectsEnabled themeMode historyRetention hideDuringScreenSharing showImagePreviews \
+           fetchWebsiteMetadata sendAnonymousAnalytics automaticallyCheckForUpdates ignoredAppBundleIDs \
+           drawerShortcutKeyCode drawerShortcutModifiers; do
+    grep -q "^varnok.$key=" "$conf" || { echo "first run did not write varnok.$key"; exit 1; }
+done
+[ "$(stat -c %a "$XDG_DATA_HOME/varnok/Media")" = 700 ] || { echo "media folder is not private"; exit 1; }
+
+for text in "plain words" "#0a84ff" "https://example.org/x" '{"a": [1, 2]}'; do
+    printf '%s' "$text" | xclip -selection clipboard
+    sleep 0.7
+done
+head -c 400000 /dev/urandom | base64 | xclip -selection clipboard
+sleep 1.5
+kill -0 "$pid" || { echo "varnok died while capturing"; exit 1; }
+
+kill -TERM "$pid"
+for _ in $(seq 1 50); do
+    kill -0 "$pid" 2>/dev/null || exit 0
+    sleep 0.1
+done
+echo "varnok did not stop"
+exit 1
