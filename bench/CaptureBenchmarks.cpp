@@ -21,7 +21,8 @@ BENCHMARK(BM_ContentHash)->Arg(16 * 1024)->Arg(1024 * 1024)->Arg(16 * 1024 * 102
 // Prose with line breaks and a little punctuation, so the code test has to look through all of it.
 QString prose(qsizetype bytes)
 {
-    const QString line = QStringLiteral("The quick brown fox jumps over the lazy dog; clips are kept for a month.\n");
+    const QString line =
+        QStringLiteral("The quick brown fox jumps over the lazy dog; clips are kept for a month.\n");
     QString text;
     text.reserve(bytes);
     while (text.size() + line.size() <= bytes) {
@@ -39,7 +40,11 @@ void BM_TextClassification(benchmark::State& state)
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0));
 }
-BENCHMARK(BM_TextClassification)->Arg(1000)->Arg(1024 * 1024)->Arg(50 * 1024 * 1024)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TextClassification)
+    ->Arg(1000)
+    ->Arg(1024 * 1024)
+    ->Arg(50 * 1024 * 1024)
+    ->Unit(benchmark::kMicrosecond);
 
 // The record's 500-character preview of a text of the same sizes.
 void BM_PreviewCut(benchmark::State& state)

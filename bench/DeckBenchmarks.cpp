@@ -68,7 +68,8 @@ void BM_UpsertNewClip(benchmark::State& state)
         const DeckItemPtr& clip = fresh[next++ % fresh.size()];
         const auto t0 = std::chrono::steady_clock::now();
         d.deck.upsertItem(clip);
-        samples.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+        samples.push_back(
+            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
     }
     report(state, samples);
 }
@@ -85,7 +86,8 @@ void BM_UpsertRecopyRecent(benchmark::State& state)
         const DeckItemPtr clip = makeClip(int(state.range(0)) - 1 - (n++ % 10), now);
         const auto t0 = std::chrono::steady_clock::now();
         d.deck.upsertItem(clip);
-        samples.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+        samples.push_back(
+            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
     }
     report(state, samples);
 }

@@ -26,7 +26,8 @@ struct Target {
 xcb_atom_t atom(xcb_connection_t* c, const char* name)
 {
     std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr), &std::free);
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr),
+        &std::free);
     return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
@@ -58,14 +59,15 @@ int main(int argc, char** argv)
             return 2;
         }
         std::ifstream file(arg.substr(eq + 1), std::ios::binary);
-        targets.push_back({atom(c, arg.substr(0, eq).c_str()),
-                           std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>())});
+        targets.push_back(
+            {atom(c, arg.substr(0, eq).c_str()),
+             std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>())});
     }
 
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
     const xcb_window_t window = xcb_generate_id(c);
-    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
-                      screen->root_visual, 0, nullptr);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, screen->root_visual, 0, nullptr);
     const xcb_atom_t clipboard = atom(c, "CLIPBOARD");
     const xcb_atom_t targetsAtom = atom(c, "TARGETS");
     xcb_set_selection_owner(c, window, clipboard, XCB_CURRENT_TIME);
@@ -97,8 +99,8 @@ int main(int argc, char** argv)
             answered = false;
             for (const Target& t : targets) {
                 if (t.atom == request->target) {
-                    xcb_change_property(c, XCB_PROP_MODE_REPLACE, request->requestor, property, request->target, 8,
-                                        uint32_t(t.data.size()), t.data.data());
+                    xcb_change_property(c, XCB_PROP_MODE_REPLACE, request->requestor, property,
+                                        request->target, 8, uint32_t(t.data.size()), t.data.data());
                     answered = true;
                 }
             }
@@ -110,7 +112,8 @@ int main(int argc, char** argv)
         notify.selection = request->selection;
         notify.target = request->target;
         notify.property = answered ? property : xcb_atom_t(XCB_ATOM_NONE);
-        xcb_send_event(c, 0, request->requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&notify));
+        xcb_send_event(c, 0, request->requestor, XCB_EVENT_MASK_NO_EVENT,
+                       reinterpret_cast<const char*>(&notify));
         xcb_flush(c);
         const bool wasTargets = request->target == targetsAtom;
         std::free(event);

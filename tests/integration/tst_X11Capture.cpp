@@ -47,8 +47,9 @@ class tst_X11Capture : public QObject {
     {
         Xterm x;
         x.process = std::make_unique<QProcess>();
-        x.process->start(QStringLiteral("xterm"), {QStringLiteral("-class"), windowClass, QStringLiteral("-e"),
-                                                   QStringLiteral("sleep"), QStringLiteral("600")});
+        x.process->start(QStringLiteral("xterm"),
+                         {QStringLiteral("-class"), windowClass, QStringLiteral("-e"),
+                          QStringLiteral("sleep"), QStringLiteral("600")});
         x.window = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--sync"),
                                                    QStringLiteral("--class"), windowClass})
                        .section(u'\n', 0, 0);
@@ -131,14 +132,16 @@ private Q_SLOTS:
         m_deck = std::make_unique<DeckCacheManager>(*m_env->media);
         m_deck->configure(m_store.get());
         m_builder = std::make_unique<TextPayloadBuilder>(*m_deck, *m_env->media);
-        m_monitor = std::make_unique<PasteboardMonitor>(*m_pasteboard, *m_workspace, m_env->settings(), *m_builder);
+        m_monitor =
+            std::make_unique<PasteboardMonitor>(*m_pasteboard, *m_workspace, m_env->settings(), *m_builder);
 
         m_xterm = startXterm(QStringLiteral("XTerm"));
         m_other = startXterm(QStringLiteral("OtherTerm"));
         // Both have taken the focus once, so neither takes it later by surprise.
         activate(m_other, QStringLiteral("OtherTerm"));
         activate(m_xterm, QStringLiteral("debian-xterm"));
-        QCOMPARE(m_workspace->frontmostApplication().value_or(RunningApplication{}).localizedName, QStringLiteral("XTerm"));
+        QCOMPARE(m_workspace->frontmostApplication().value_or(RunningApplication{}).localizedName,
+                 QStringLiteral("XTerm"));
     }
 
     void cleanupTestCase()
@@ -171,12 +174,20 @@ private Q_SLOTS:
         QTest::addColumn<QString>("preview");
         QTest::addColumn<QString>("subtitle");
         QTest::newRow("sentence") << QByteArray("Clipboards remember what hands forget.") << "text"
-                                  << "Clipboards remember what hands forget." << "38 chars";
-        QTest::newRow("colour") << QByteArray("  #0a84ff \n") << "color" << "#0A84FF" << "HEX Color";
-        QTest::newRow("link") << QByteArray("https://example.org/x") << "url" << "https://example.org/x" << "URL";
+                                  << "Clipboards remember what hands forget."
+                                  << "38 chars";
+        QTest::newRow("colour") << QByteArray("  #0a84ff \n") << "color"
+                                << "#0A84FF"
+                                << "HEX Color";
+        QTest::newRow("link") << QByteArray("https://example.org/x") << "url"
+                              << "https://example.org/x"
+                              << "URL";
         QTest::newRow("json") << QByteArray("{\"name\": \"varnok\", \"clips\": [1, 2]}") << "code"
-                              << "{\"name\": \"varnok\", \"clips\": [1, 2]}" << "35 chars";
-        QTest::newRow("empty") << QByteArray() << "text" << "" << "0 chars";
+                              << "{\"name\": \"varnok\", \"clips\": [1, 2]}"
+                              << "35 chars";
+        QTest::newRow("empty") << QByteArray() << "text"
+                               << ""
+                               << "0 chars";
     }
     void copiesBecomeClips()
     {
@@ -229,7 +240,8 @@ private Q_SLOTS:
         const qsizetype before = m_deck->items().size();
         for (const QByteArray& hint : {QByteArray("secret"), QByteArray("1")}) {
             const qint64 count = m_pasteboard->changeCount();
-            owner({QStringLiteral("UTF8_STRING=") + file("hunter2"), QStringLiteral("x-kde-passwordManagerHint=") + file(hint)});
+            owner({QStringLiteral("UTF8_STRING=") + file("hunter2"),
+                   QStringLiteral("x-kde-passwordManagerHint=") + file(hint)});
             QTRY_VERIFY(m_pasteboard->changeCount() > count && !m_pasteboard->isReading());
             QVERIFY(m_pasteboard->types().contains(PasteboardType::concealed));
             QVERIFY(!m_pasteboard->string(PasteboardType::string)); // the secret never reached us
@@ -258,7 +270,8 @@ private Q_SLOTS:
         QCOMPARE(m_pasteboard->changeCount(), count + 1);
         // Other applications read it from us, so the event loop must keep running meanwhile.
         QProcess reader;
-        reader.start(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")});
+        reader.start(QStringLiteral("xclip"),
+                     {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")});
         QTRY_COMPARE(reader.state(), QProcess::NotRunning);
         QCOMPARE(reader.readAllStandardOutput(), QByteArray("written by us"));
         settle();
@@ -298,10 +311,12 @@ private Q_SLOTS:
         QTRY_VERIFY(mainThreadRan);
         QVERIFY(m_pasteboard->isReading());
         QTRY_COMPARE_WITH_TIMEOUT(reads.count(), 1, 10000);
-        QCOMPARE(reads.first().first().value<X11ClipboardReader::Outcome>(), X11ClipboardReader::Outcome::Failed);
+        QCOMPARE(reads.first().first().value<X11ClipboardReader::Outcome>(),
+                 X11ClipboardReader::Outcome::Failed);
 
         // An owner that disappears between the type list and the data.
-        owner({QStringLiteral("--vanish-after-targets"), QStringLiteral("UTF8_STRING=") + file("half a copy")});
+        owner(
+            {QStringLiteral("--vanish-after-targets"), QStringLiteral("UTF8_STRING=") + file("half a copy")});
         QTRY_VERIFY_WITH_TIMEOUT(reads.count() >= 2 && !m_pasteboard->isReading(), 10000);
         settle();
         QCOMPARE(m_deck->items().size(), before);

@@ -27,7 +27,8 @@ PasteboardMonitor::PasteboardMonitor(Pasteboard& pasteboard, Workspace& workspac
 
 PasteboardMonitor& PasteboardMonitor::shared()
 {
-    Q_ASSERT_X(sharedInstance, "PasteboardMonitor::shared", "the application creates the monitor at start-up");
+    Q_ASSERT_X(sharedInstance, "PasteboardMonitor::shared",
+               "the application creates the monitor at start-up");
     return *sharedInstance;
 }
 
@@ -82,7 +83,8 @@ PasteboardMonitor::Source PasteboardMonitor::sourceFor(const std::optional<Runni
     Source source;
     source.bundleID = frontApp && !frontApp->bundleIdentifier.isEmpty() ? frontApp->bundleIdentifier
                                                                         : QStringLiteral("com.apple.finder");
-    source.name = frontApp && !frontApp->localizedName.isEmpty() ? frontApp->localizedName : QStringLiteral("Finder");
+    source.name =
+        frontApp && !frontApp->localizedName.isEmpty() ? frontApp->localizedName : QStringLiteral("Finder");
     source.tintHex = headerTint(source.bundleID);
     return source;
 }

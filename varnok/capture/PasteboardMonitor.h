@@ -32,8 +32,8 @@ public:
     };
     using Route = std::function<void(Pasteboard&, const Source&)>;
 
-    PasteboardMonitor(Pasteboard& pasteboard, Workspace& workspace, AppSettings& settings, TextPayloadBuilder& text,
-                      QObject* parent = nullptr);
+    PasteboardMonitor(Pasteboard& pasteboard, Workspace& workspace, AppSettings& settings,
+                      TextPayloadBuilder& text, QObject* parent = nullptr);
 
     static PasteboardMonitor& shared();
     static void setShared(PasteboardMonitor* monitor);
@@ -46,7 +46,10 @@ public:
 
     qint64 lastChangeCount() const { return m_lastChangeCount; }
     // The change counter right after the paster's last write; such a change is ours and never captured.
-    void setLastPastedChangeCount(std::function<qint64()> source) { m_lastPastedChangeCount = std::move(source); }
+    void setLastPastedChangeCount(std::function<qint64()> source)
+    {
+        m_lastPastedChangeCount = std::move(source);
+    }
     // Builders for copied files and images.
     void setFileRoute(Route route) { m_fileRoute = std::move(route); }
     void setImageRoute(Route route) { m_imageRoute = std::move(route); }

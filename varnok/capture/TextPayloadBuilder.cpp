@@ -15,11 +15,16 @@ namespace {
 const QStringList& codeKeywords()
 {
     static const QStringList keywords{
-        QStringLiteral("struct "), QStringLiteral("class "),     QStringLiteral("func "),   QStringLiteral("import "),
-        QStringLiteral("const "),  QStringLiteral("let "),       QStringLiteral("var "),    QStringLiteral("def "),
-        QStringLiteral("return "), QStringLiteral("if ("),       QStringLiteral("interface "), QStringLiteral("enum "),
-        QStringLiteral("public "), QStringLiteral("private "),   QStringLiteral("=>"),      QStringLiteral("=== "),
-        QStringLiteral("!=="),     QStringLiteral("<!--"),       QStringLiteral("<div"),    QStringLiteral("export default"),
+        QStringLiteral("struct "),    QStringLiteral("class "),
+        QStringLiteral("func "),      QStringLiteral("import "),
+        QStringLiteral("const "),     QStringLiteral("let "),
+        QStringLiteral("var "),       QStringLiteral("def "),
+        QStringLiteral("return "),    QStringLiteral("if ("),
+        QStringLiteral("interface "), QStringLiteral("enum "),
+        QStringLiteral("public "),    QStringLiteral("private "),
+        QStringLiteral("=>"),         QStringLiteral("=== "),
+        QStringLiteral("!=="),        QStringLiteral("<!--"),
+        QStringLiteral("<div"),       QStringLiteral("export default"),
         QStringLiteral("async "),
     };
     return keywords;
@@ -27,8 +32,8 @@ const QStringList& codeKeywords()
 
 bool isColorLiteral(const QString& trimmed)
 {
-    static const QRegularExpression pattern(
-        QRegularExpression::anchoredPattern(QStringLiteral("#([0-9a-fA-F]{3}|[0-9a-fA-F]{6}|[0-9a-fA-F]{8})")));
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(
+        QStringLiteral("#([0-9a-fA-F]{3}|[0-9a-fA-F]{6}|[0-9a-fA-F]{8})")));
     return trimmed.size() <= 9 && pattern.match(trimmed).hasMatch();
 }
 
@@ -56,7 +61,8 @@ TextPayloadBuilder::TextPayloadBuilder(DeckCacheManager& deck, MediaStorageServi
 
 bool TextPayloadBuilder::isCode(const QString& trimmed)
 {
-    if ((trimmed.startsWith(u'{') && trimmed.endsWith(u'}')) || (trimmed.startsWith(u'[') && trimmed.endsWith(u']'))) {
+    if ((trimmed.startsWith(u'{') && trimmed.endsWith(u'}')) ||
+        (trimmed.startsWith(u'[') && trimmed.endsWith(u']'))) {
         return true;
     }
     for (const QString& keyword : codeKeywords()) {
@@ -72,7 +78,13 @@ qsizetype TextPayloadBuilder::lineCount(const QString& text)
     qsizetype lines = 1;
     for (const QChar c : text) {
         switch (c.unicode()) {
-        case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x85: case 0x2028: case 0x2029:
+        case 0x0A:
+        case 0x0B:
+        case 0x0C:
+        case 0x0D:
+        case 0x85:
+        case 0x2028:
+        case 0x2029:
             ++lines;
             break;
         default:
@@ -167,8 +179,8 @@ void TextPayloadBuilder::processTextPayload(const QString& string, const QString
         return;
     }
     QtConcurrent::run([string] { return classify(string); })
-        .then(this, [this, string, source = Source{appBundleID, appName, tintHex}](
-                        const std::optional<Classification>& c) {
+        .then(this, [this, string,
+                     source = Source{appBundleID, appName, tintHex}](const std::optional<Classification>& c) {
             if (c) {
                 build(string, *c, source);
             }
@@ -204,9 +216,10 @@ void TextPayloadBuilder::build(const QString& string, const Classification& c, c
         const auto item = std::make_shared<DeckItem>(std::move(a));
         store(item);
         if (m_fetchLinkMetadata) {
-            m_fetchLinkMetadata(QUrl(c.previewText), this, [item, host = c.host](const LinkMetadata& metadata) {
-                applyLinkMetadata(*item, host, metadata);
-            });
+            m_fetchLinkMetadata(QUrl(c.previewText), this,
+                                [item, host = c.host](const LinkMetadata& metadata) {
+                                    applyLinkMetadata(*item, host, metadata);
+                                });
         }
         return;
     }
@@ -215,13 +228,14 @@ void TextPayloadBuilder::build(const QString& string, const Classification& c, c
         return;
     }
     a.rawText = std::nullopt;
-    m_media.saveTextPayload(string, this, [this, a = std::move(a)](std::optional<MediaStorageService::TextSave> saved) mutable {
-        if (!saved) {
-            return;
-        }
-        a.payloadFilename = saved->filename;
-        a.payloadSizeBytes = saved->sizeBytes;
-        a.createdAt = Clock::shared().now();
-        store(std::make_shared<DeckItem>(std::move(a)));
-    });
+    m_media.saveTextPayload(
+        string, this, [this, a = std::move(a)](std::optional<MediaStorageService::TextSave> saved) mutable {
+            if (!saved) {
+                return;
+            }
+            a.payloadFilename = saved->filename;
+            a.payloadSizeBytes = saved->sizeBytes;
+            a.createdAt = Clock::shared().now();
+            store(std::make_shared<DeckItem>(std::move(a)));
+        });
 }

@@ -14,7 +14,7 @@ class MediaStorageService;
 class TextPayloadBuilder : public QObject {
     Q_OBJECT
 public:
-    static constexpr qint64 maxCapturedBytes = 52'428'800;  // 50 MiB
+    static constexpr qint64 maxCapturedBytes = 52'428'800; // 50 MiB
     static constexpr qint64 maxInlineBytes = 250'000;
     static constexpr qint64 longDescriptionBytes = 1'048'576;
 
@@ -22,11 +22,11 @@ public:
     struct Classification {
         DeckItemKind kind = DeckItemKind::text;
         QString contentHash;
-        QString previewText;   // before the record's 500-character cut
+        QString previewText; // before the record's 500-character cut
         QString subtitle;
         qint64 byteLength = 0;
         bool needsPayloadFile = false;
-        QString host;          // for links
+        QString host; // for links
     };
 
     // A link's metadata as the fetcher found it.
@@ -35,7 +35,8 @@ public:
         std::optional<QString> domain;
         std::optional<QString> imageFilename;
     };
-    using LinkMetadataFetcher = std::function<void(const QUrl& url, QObject* context, std::function<void(LinkMetadata)>)>;
+    using LinkMetadataFetcher =
+        std::function<void(const QUrl& url, QObject* context, std::function<void(LinkMetadata)>)>;
 
     TextPayloadBuilder(DeckCacheManager& deck, MediaStorageService& media, QObject* parent = nullptr);
 

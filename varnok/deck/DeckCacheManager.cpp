@@ -40,10 +40,9 @@ void DeckCacheManager::configure(StoreContext* context)
     removeDemoDataIfPresent();
     enforcePruning();
     AppStatisticsManager::shared().seedFromExistingDatabase(m_items);
-    NotificationCenter::shared().addObserver(Notifications::varnokHistoryRetentionChanged, this,
-                                             [this](const QVariant&) {
-                                                 QTimer::singleShot(0, this, [this] { enforcePruning(); });
-                                             });
+    NotificationCenter::shared().addObserver(
+        Notifications::varnokHistoryRetentionChanged, this,
+        [this](const QVariant&) { QTimer::singleShot(0, this, [this] { enforcePruning(); }); });
 }
 
 void DeckCacheManager::loadInitialL1Cache()

@@ -13,8 +13,8 @@
 // change, however many representations it carries.
 struct PasteboardContent {
     std::optional<QString> text;
-    QList<QUrl> urls;                         // written before the text, as URL objects
-    QList<QPair<QString, QByteArray>> data;   // raw data by type identifier
+    QList<QUrl> urls;                       // written before the text, as URL objects
+    QList<QPair<QString, QByteArray>> data; // raw data by type identifier
 };
 
 // The system's general clipboard. Reads answer from what the backend already holds, so they never wait on

@@ -71,10 +71,12 @@ void AppSettings::load()
 {
     m_openAtLogin = m_defaults.boolForKey(SettingsKeys::openAtLogin);
     m_soundEffectsEnabled = m_defaults.boolForKey(SettingsKeys::soundEffectsEnabled);
-    m_themeMode = m_defaults.stringForKey(SettingsKeys::themeMode) == QLatin1String("Light") ? AppThemeMode::light
-                                                                                            : AppThemeMode::dark;
-    m_historyRetention = HistoryRetentionPeriods::fromRawValue(m_defaults.stringForKey(SettingsKeys::historyRetention))
-                             .value_or(HistoryRetentionPeriod::month);
+    m_themeMode = m_defaults.stringForKey(SettingsKeys::themeMode) == QLatin1String("Light")
+                      ? AppThemeMode::light
+                      : AppThemeMode::dark;
+    m_historyRetention =
+        HistoryRetentionPeriods::fromRawValue(m_defaults.stringForKey(SettingsKeys::historyRetention))
+            .value_or(HistoryRetentionPeriod::month);
     m_hideDuringScreenSharing = m_defaults.boolForKey(SettingsKeys::hideDuringScreenSharing);
     m_showImagePreviews = m_defaults.boolForKey(SettingsKeys::showImagePreviews);
     m_fetchWebsiteMetadata = m_defaults.boolForKey(SettingsKeys::fetchWebsiteMetadata);
@@ -90,8 +92,7 @@ void AppSettings::load()
     m_drawerShortcutModifiers = modifiers >= 0 ? quint64(modifiers) : defaultShortcutModifiers;
 }
 
-template <typename T, typename Signal>
-void AppSettings::assign(T& field, const T& value, Signal changed)
+template <typename T, typename Signal> void AppSettings::assign(T& field, const T& value, Signal changed)
 {
     if (field != value) {
         field = value;

@@ -36,17 +36,23 @@ inline const QString drawerShortcutModifiers = QStringLiteral("varnok.drawerShor
 class AppSettings : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool openAtLogin READ openAtLogin WRITE setOpenAtLogin NOTIFY openAtLoginChanged)
-    Q_PROPERTY(bool soundEffectsEnabled READ soundEffectsEnabled WRITE setSoundEffectsEnabled NOTIFY soundEffectsEnabledChanged)
-    Q_PROPERTY(bool hideDuringScreenSharing READ hideDuringScreenSharing WRITE setHideDuringScreenSharing NOTIFY hideDuringScreenSharingChanged)
-    Q_PROPERTY(bool showImagePreviews READ showImagePreviews WRITE setShowImagePreviews NOTIFY showImagePreviewsChanged)
-    Q_PROPERTY(bool fetchWebsiteMetadata READ fetchWebsiteMetadata WRITE setFetchWebsiteMetadata NOTIFY fetchWebsiteMetadataChanged)
-    Q_PROPERTY(bool sendAnonymousAnalytics READ sendAnonymousAnalytics WRITE setSendAnonymousAnalytics NOTIFY sendAnonymousAnalyticsChanged)
-    Q_PROPERTY(bool automaticallyCheckForUpdates READ automaticallyCheckForUpdates WRITE setAutomaticallyCheckForUpdates NOTIFY automaticallyCheckForUpdatesChanged)
+    Q_PROPERTY(bool soundEffectsEnabled READ soundEffectsEnabled WRITE setSoundEffectsEnabled NOTIFY
+                   soundEffectsEnabledChanged)
+    Q_PROPERTY(bool hideDuringScreenSharing READ hideDuringScreenSharing WRITE setHideDuringScreenSharing
+                   NOTIFY hideDuringScreenSharingChanged)
+    Q_PROPERTY(bool showImagePreviews READ showImagePreviews WRITE setShowImagePreviews NOTIFY
+                   showImagePreviewsChanged)
+    Q_PROPERTY(bool fetchWebsiteMetadata READ fetchWebsiteMetadata WRITE setFetchWebsiteMetadata NOTIFY
+                   fetchWebsiteMetadataChanged)
+    Q_PROPERTY(bool sendAnonymousAnalytics READ sendAnonymousAnalytics WRITE setSendAnonymousAnalytics NOTIFY
+                   sendAnonymousAnalyticsChanged)
+    Q_PROPERTY(bool automaticallyCheckForUpdates READ automaticallyCheckForUpdates WRITE
+                   setAutomaticallyCheckForUpdates NOTIFY automaticallyCheckForUpdatesChanged)
     Q_PROPERTY(bool isAccessibilityGranted READ isAccessibilityGranted NOTIFY isAccessibilityGrantedChanged)
 
 public:
-    static constexpr quint16 defaultShortcutKeyCode = 9;           // V
-    static constexpr quint64 defaultShortcutModifiers = 0x120000;  // Shift + Command
+    static constexpr quint16 defaultShortcutKeyCode = 9;          // V
+    static constexpr quint64 defaultShortcutModifiers = 0x120000; // Shift + Command
     static const QStringList defaultIgnoredAppBundleIDs;
 
     AppSettings(UserDefaults& defaults, LoginItemService& loginItems, AccessibilityTrust& trust,
@@ -110,8 +116,7 @@ private:
     void writeDefaults();
     void load();
     void applyLoginItem(bool enabled);
-    template <typename T, typename Signal>
-    void assign(T& field, const T& value, Signal changed);
+    template <typename T, typename Signal> void assign(T& field, const T& value, Signal changed);
 
     UserDefaults& m_defaults;
     LoginItemService& m_loginItems;

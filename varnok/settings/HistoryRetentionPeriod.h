@@ -8,9 +8,9 @@
 enum class HistoryRetentionPeriod { day, week, month, year, forever };
 
 namespace HistoryRetentionPeriods {
-inline const QList<HistoryRetentionPeriod> allCases{HistoryRetentionPeriod::day, HistoryRetentionPeriod::week,
-                                                    HistoryRetentionPeriod::month, HistoryRetentionPeriod::year,
-                                                    HistoryRetentionPeriod::forever};
+inline const QList<HistoryRetentionPeriod> allCases{
+    HistoryRetentionPeriod::day, HistoryRetentionPeriod::week, HistoryRetentionPeriod::month,
+    HistoryRetentionPeriod::year, HistoryRetentionPeriod::forever};
 
 QString rawValue(HistoryRetentionPeriod period);
 std::optional<HistoryRetentionPeriod> fromRawValue(const QString& raw);

@@ -17,7 +17,8 @@ UserDefaults::UserDefaults(const QString& path)
 
 QString UserDefaults::defaultPath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/varnok/varnok.conf");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/varnok/varnok.conf");
 }
 
 UserDefaults& UserDefaults::standard()

@@ -67,7 +67,8 @@ bool MediaStorageService::writeAtomically(const QString& path, const QByteArray&
 {
     auto fail = [&](const QString& what) {
         if (error) {
-            *error = QStringLiteral("%1 %2: %3").arg(what, path, QString::fromLocal8Bit(std::strerror(errno)));
+            *error =
+                QStringLiteral("%1 %2: %3").arg(what, path, QString::fromLocal8Bit(std::strerror(errno)));
         }
         return false;
     };
@@ -126,7 +127,8 @@ QByteArray MediaStorageService::makeThumbnail(const QByteArray& imageBytes)
     }
     // Decoders that cannot scale while decoding hand back the full image.
     if (image.width() > thumbnailMaxPixels || image.height() > thumbnailMaxPixels) {
-        image = image.scaled(thumbnailMaxPixels, thumbnailMaxPixels, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        image = image.scaled(thumbnailMaxPixels, thumbnailMaxPixels, Qt::KeepAspectRatio,
+                             Qt::SmoothTransformation);
     }
     if (image.hasAlphaChannel()) {
         // JPEG has no transparency: lay the picture on white rather than on black.
@@ -148,7 +150,8 @@ QByteArray MediaStorageService::makeThumbnail(const QByteArray& imageBytes)
     return jpeg;
 }
 
-MediaStorageService::Outcome<MediaStorageService::ImageSave> MediaStorageService::writeImageData(const QByteArray& bytes) const
+MediaStorageService::Outcome<MediaStorageService::ImageSave>
+MediaStorageService::writeImageData(const QByteArray& bytes) const
 {
     if (bytes.size() > maxImageBytes) {
         return {};
@@ -167,7 +170,8 @@ MediaStorageService::Outcome<MediaStorageService::ImageSave> MediaStorageService
     return {save, {}};
 }
 
-MediaStorageService::Outcome<MediaStorageService::TextSave> MediaStorageService::writeTextPayload(const QString& text) const
+MediaStorageService::Outcome<MediaStorageService::TextSave>
+MediaStorageService::writeTextPayload(const QString& text) const
 {
     const QByteArray utf8 = text.toUtf8();
     if (utf8.size() > maxTextBytes) {
@@ -184,25 +188,27 @@ MediaStorageService::Outcome<MediaStorageService::TextSave> MediaStorageService:
 void MediaStorageService::saveImageData(const QByteArray& bytes, QObject* context,
                                         std::function<void(std::optional<ImageSave>)> done)
 {
-    QtConcurrent::run([this, bytes] { return writeImageData(bytes); })
-        .then(context, [done = std::move(done)](const Outcome<ImageSave>& outcome) {
-            if (!outcome.error.isEmpty()) {
-                TelemetryService::shared().recordError(outcome.error, QStringLiteral("MediaStorage.saveImage"));
-            }
-            done(outcome.value);
-        });
+    QtConcurrent::run([this, bytes] {
+        return writeImageData(bytes);
+    }).then(context, [done = std::move(done)](const Outcome<ImageSave>& outcome) {
+        if (!outcome.error.isEmpty()) {
+            TelemetryService::shared().recordError(outcome.error, QStringLiteral("MediaStorage.saveImage"));
+        }
+        done(outcome.value);
+    });
 }
 
 void MediaStorageService::saveTextPayload(const QString& text, QObject* context,
                                           std::function<void(std::optional<TextSave>)> done)
 {
-    QtConcurrent::run([this, text] { return writeTextPayload(text); })
-        .then(context, [done = std::move(done)](const Outcome<TextSave>& outcome) {
-            if (!outcome.error.isEmpty()) {
-                TelemetryService::shared().recordError(outcome.error, QStringLiteral("MediaStorage.saveText"));
-            }
-            done(outcome.value);
-        });
+    QtConcurrent::run([this, text] {
+        return writeTextPayload(text);
+    }).then(context, [done = std::move(done)](const Outcome<TextSave>& outcome) {
+        if (!outcome.error.isEmpty()) {
+            TelemetryService::shared().recordError(outcome.error, QStringLiteral("MediaStorage.saveText"));
+        }
+        done(outcome.value);
+    });
 }
 
 std::optional<QString> MediaStorageService::safeName(const QString& name)
@@ -254,7 +260,8 @@ void MediaStorageService::deleteFile(const std::optional<QString>& name) const
 qint64 MediaStorageService::calculateTotalMediaSize() const
 {
     qint64 total = 0;
-    QDirIterator it(m_mediaDirectory, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    QDirIterator it(m_mediaDirectory, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
     while (it.hasNext()) {
         it.next();
         total += it.fileInfo().size();
@@ -265,7 +272,8 @@ qint64 MediaStorageService::calculateTotalMediaSize() const
 void MediaStorageService::purgeAllMedia() const
 {
     QDir folder(m_mediaDirectory);
-    const QFileInfoList entries = folder.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    const QFileInfoList entries =
+        folder.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     for (const QFileInfo& entry : entries) {
         if (entry.isDir() && !entry.isSymLink()) {
             QDir(entry.absoluteFilePath()).removeRecursively();

@@ -27,8 +27,7 @@ public:
         QString filename;
         qint64 sizeBytes = 0;
     };
-    template <typename T>
-    struct Outcome {
+    template <typename T> struct Outcome {
         std::optional<T> value;
         QString error; // set when a write failed
     };
@@ -44,8 +43,10 @@ public:
 
     // Writes away from the main thread; `done` runs on the main thread while `context` lives. Failed writes
     // are reported to the error record.
-    void saveImageData(const QByteArray& bytes, QObject* context, std::function<void(std::optional<ImageSave>)> done);
-    void saveTextPayload(const QString& text, QObject* context, std::function<void(std::optional<TextSave>)> done);
+    void saveImageData(const QByteArray& bytes, QObject* context,
+                       std::function<void(std::optional<ImageSave>)> done);
+    void saveTextPayload(const QString& text, QObject* context,
+                         std::function<void(std::optional<TextSave>)> done);
 
     // The same work, synchronously, on the calling thread; nothing is reported.
     Outcome<ImageSave> writeImageData(const QByteArray& bytes) const;

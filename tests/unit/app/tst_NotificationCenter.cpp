@@ -11,7 +11,8 @@ private Q_SLOTS:
         NotificationCenter center;
         QObject context;
         QVariantList received;
-        center.addObserver(Notifications::varnokQuickPaste, &context, [&](const QVariant& o) { received.append(o); });
+        center.addObserver(Notifications::varnokQuickPaste, &context,
+                           [&](const QVariant& o) { received.append(o); });
         center.post(Notifications::varnokQuickPaste, 4);
         center.post(Notifications::varnokNavigateLeft);
         center.post(Notifications::varnokQuickPaste);
@@ -47,12 +48,18 @@ private Q_SLOTS:
 
     void twelveDistinctNames()
     {
-        const QStringList names{Notifications::varnokStealthModeChanged, Notifications::varnokShortcutChanged,
-                                Notifications::varnokHistoryRetentionChanged, Notifications::varnokFocusSearch,
-                                Notifications::varnokNavigateLeft, Notifications::varnokNavigateRight,
-                                Notifications::varnokPasteFormatted, Notifications::varnokPastePlain,
-                                Notifications::varnokDeleteSelected, Notifications::varnokTogglePin,
-                                Notifications::varnokQuickPaste, Notifications::varnokSwitchSettingsTab};
+        const QStringList names{Notifications::varnokStealthModeChanged,
+                                Notifications::varnokShortcutChanged,
+                                Notifications::varnokHistoryRetentionChanged,
+                                Notifications::varnokFocusSearch,
+                                Notifications::varnokNavigateLeft,
+                                Notifications::varnokNavigateRight,
+                                Notifications::varnokPasteFormatted,
+                                Notifications::varnokPastePlain,
+                                Notifications::varnokDeleteSelected,
+                                Notifications::varnokTogglePin,
+                                Notifications::varnokQuickPaste,
+                                Notifications::varnokSwitchSettingsTab};
         QCOMPARE(QSet<QString>(names.begin(), names.end()).size(), 12);
         for (const QString& name : names) {
             QVERIFY(name.startsWith(QLatin1String("varnok.")));

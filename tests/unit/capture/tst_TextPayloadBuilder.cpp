@@ -19,33 +19,74 @@ private Q_SLOTS:
         const QString sentence = QStringLiteral("The quick brown fox jumps over the lazy dog.");
         QTest::newRow("sentence") << sentence << "text" << sentence << "44 chars";
         QTest::newRow("empty") << QString() << "text" << QString() << "0 chars";
-        QTest::newRow("white space only") << QStringLiteral("  \t ") << "text" << QStringLiteral("  \t ") << "4 chars";
-        QTest::newRow("ten chars") << QStringLiteral("0123456789") << "text" << QStringLiteral("0123456789") << "10 chars";
+        QTest::newRow("white space only")
+            << QStringLiteral("  \t ") << "text" << QStringLiteral("  \t ") << "4 chars";
+        QTest::newRow("ten chars") << QStringLiteral("0123456789") << "text" << QStringLiteral("0123456789")
+                                   << "10 chars";
         QTest::newRow("one LF") << QStringLiteral("a\nb") << "text" << QStringLiteral("a\nb") << "2 lines";
-        QTest::newRow("CR LF counts twice") << QStringLiteral("a\r\nb") << "text" << QStringLiteral("a\r\nb") << "3 lines";
-        QTest::newRow("line separator") << QStringLiteral("a\u2028b") << "text" << QStringLiteral("a\u2028b") << "2 lines";
-        QTest::newRow("emoji are characters") << QStringLiteral("👍🏽🇩🇪") << "text" << QStringLiteral("👍🏽🇩🇪") << "2 chars";
+        QTest::newRow("CR LF counts twice")
+            << QStringLiteral("a\r\nb") << "text" << QStringLiteral("a\r\nb") << "3 lines";
+        QTest::newRow("line separator")
+            << QStringLiteral("a\u2028b") << "text" << QStringLiteral("a\u2028b") << "2 lines";
+        QTest::newRow("emoji are characters") << QStringLiteral("👍🏽🇩🇪") << "text"
+                                              << QStringLiteral("👍🏽🇩🇪") << "2 chars";
 
-        QTest::newRow("colour 6") << QStringLiteral("  #0a84ff \n") << "color" << "#0A84FF" << "HEX Color";
-        QTest::newRow("colour 3") << QStringLiteral("#abc") << "color" << "#ABC" << "HEX Color";
-        QTest::newRow("colour 8") << QStringLiteral("#FF0a84ff") << "color" << "#FF0A84FF" << "HEX Color";
-        QTest::newRow("colour 4 digits") << QStringLiteral("#abcd") << "text" << "#abcd" << "5 chars";
-        QTest::newRow("colour non-hex") << QStringLiteral("#abg") << "text" << "#abg" << "4 chars";
-        QTest::newRow("colour after text") << QStringLiteral("x #abc") << "text" << "x #abc" << "6 chars";
+        QTest::newRow("colour 6") << QStringLiteral("  #0a84ff \n") << "color"
+                                  << "#0A84FF"
+                                  << "HEX Color";
+        QTest::newRow("colour 3") << QStringLiteral("#abc") << "color"
+                                  << "#ABC"
+                                  << "HEX Color";
+        QTest::newRow("colour 8") << QStringLiteral("#FF0a84ff") << "color"
+                                  << "#FF0A84FF"
+                                  << "HEX Color";
+        QTest::newRow("colour 4 digits") << QStringLiteral("#abcd") << "text"
+                                         << "#abcd"
+                                         << "5 chars";
+        QTest::newRow("colour non-hex") << QStringLiteral("#abg") << "text"
+                                        << "#abg"
+                                        << "4 chars";
+        QTest::newRow("colour after text") << QStringLiteral("x #abc") << "text"
+                                           << "x #abc"
+                                           << "6 chars";
 
-        QTest::newRow("https") << QStringLiteral("https://example.org/x") << "url" << "https://example.org/x" << "URL";
-        QTest::newRow("http trimmed") << QStringLiteral(" http://a.example\n") << "url" << "http://a.example" << "URL";
-        QTest::newRow("upper-case scheme") << QStringLiteral("HTTPS://example.org") << "text" << "HTTPS://example.org" << "19 chars";
-        QTest::newRow("ftp") << QStringLiteral("ftp://example.org") << "text" << "ftp://example.org" << "17 chars";
-        QTest::newRow("mailto") << QStringLiteral("mailto:a@b.c") << "text" << "mailto:a@b.c" << "12 chars";
-        QTest::newRow("no host") << QStringLiteral("https:relative") << "text" << "https:relative" << "14 chars";
+        QTest::newRow("https") << QStringLiteral("https://example.org/x") << "url"
+                               << "https://example.org/x"
+                               << "URL";
+        QTest::newRow("http trimmed") << QStringLiteral(" http://a.example\n") << "url"
+                                      << "http://a.example"
+                                      << "URL";
+        QTest::newRow("upper-case scheme") << QStringLiteral("HTTPS://example.org") << "text"
+                                           << "HTTPS://example.org"
+                                           << "19 chars";
+        QTest::newRow("ftp") << QStringLiteral("ftp://example.org") << "text"
+                             << "ftp://example.org"
+                             << "17 chars";
+        QTest::newRow("mailto") << QStringLiteral("mailto:a@b.c") << "text"
+                                << "mailto:a@b.c"
+                                << "12 chars";
+        QTest::newRow("no host") << QStringLiteral("https:relative") << "text"
+                                 << "https:relative"
+                                 << "14 chars";
 
-        QTest::newRow("json object") << QStringLiteral("{\"a\": 1}") << "code" << "{\"a\": 1}" << "8 chars";
-        QTest::newRow("json array") << QStringLiteral(" [1, 2]\n") << "code" << " [1, 2]\n" << "2 lines";
-        QTest::newRow("keyword in prose") << QStringLiteral("Please let me know") << "code" << "Please let me know" << "18 chars";
-        QTest::newRow("keyword at end only") << QStringLiteral("we let") << "text" << "we let" << "6 chars";
-        QTest::newRow("arrow") << QStringLiteral("x => x") << "code" << "x => x" << "6 chars";
-        QTest::newRow("keyword is case-sensitive") << QStringLiteral("Class act") << "text" << "Class act" << "9 chars";
+        QTest::newRow("json object") << QStringLiteral("{\"a\": 1}") << "code"
+                                     << "{\"a\": 1}"
+                                     << "8 chars";
+        QTest::newRow("json array") << QStringLiteral(" [1, 2]\n") << "code"
+                                    << " [1, 2]\n"
+                                    << "2 lines";
+        QTest::newRow("keyword in prose") << QStringLiteral("Please let me know") << "code"
+                                          << "Please let me know"
+                                          << "18 chars";
+        QTest::newRow("keyword at end only") << QStringLiteral("we let") << "text"
+                                             << "we let"
+                                             << "6 chars";
+        QTest::newRow("arrow") << QStringLiteral("x => x") << "code"
+                               << "x => x"
+                               << "6 chars";
+        QTest::newRow("keyword is case-sensitive") << QStringLiteral("Class act") << "text"
+                                                   << "Class act"
+                                                   << "9 chars";
     }
     void classification()
     {
@@ -73,7 +114,8 @@ private Q_SLOTS:
         const QString twoLines = QString(524'287, u'x') + u'\n' + QString(524'288, u'y');
         QCOMPARE(twoLines.toUtf8().size(), 1'048'576);
         QCOMPARE(TextPayloadBuilder::classify(twoLines)->subtitle, QStringLiteral("2 lines • 1.0 MB"));
-        QCOMPARE(TextPayloadBuilder::classify(QString(1'048'575, u'x'))->subtitle, QStringLiteral("1048575 chars"));
+        QCOMPARE(TextPayloadBuilder::classify(QString(1'048'575, u'x'))->subtitle,
+                 QStringLiteral("1048575 chars"));
 
         QVERIFY(TextPayloadBuilder::classify(QString(52'428'800, u'a')));
         QVERIFY(!TextPayloadBuilder::classify(QString(52'428'801, u'a')));
@@ -104,7 +146,8 @@ private Q_SLOTS:
 
         // A large text waits for its payload file, then keeps no text inside the record.
         const QString large = QString(300'000, u'é');
-        builder.processTextPayload(large, QStringLiteral("a"), QStringLiteral("A"), QStringLiteral("#0A84FF"));
+        builder.processTextPayload(large, QStringLiteral("a"), QStringLiteral("A"),
+                                   QStringLiteral("#0A84FF"));
         QCOMPARE(deck.items().size(), 1);
         QTRY_COMPARE(deck.items().size(), 2);
         const DeckItemPtr big = deck.items().first();
@@ -117,7 +160,8 @@ private Q_SLOTS:
 
         // Classified in the background but short enough in bytes to stay inside the record.
         const QString medium(200'000, u'm');
-        builder.processTextPayload(medium, QStringLiteral("a"), QStringLiteral("A"), QStringLiteral("#0A84FF"));
+        builder.processTextPayload(medium, QStringLiteral("a"), QStringLiteral("A"),
+                                   QStringLiteral("#0A84FF"));
         QTRY_COMPARE(deck.items().size(), 3);
         QCOMPARE(deck.items().first()->rawText(), medium);
         QVERIFY(!deck.items().first()->payloadFilename());
@@ -134,21 +178,25 @@ private Q_SLOTS:
     {
         const QString host = QStringLiteral("example.org");
         auto make = [] {
-            return std::make_shared<DeckItem>(DeckItem::Attributes{.kind = DeckItemKind::url,
-                                                                   .urlTitle = QStringLiteral("example.org"),
-                                                                   .urlDomain = QStringLiteral("example.org")});
+            return std::make_shared<DeckItem>(
+                DeckItem::Attributes{.kind = DeckItemKind::url,
+                                     .urlTitle = QStringLiteral("example.org"),
+                                     .urlDomain = QStringLiteral("example.org")});
         };
         auto empty = make();
-        TextPayloadBuilder::applyLinkMetadata(*empty, host, {std::nullopt, QStringLiteral("other"), std::nullopt});
+        TextPayloadBuilder::applyLinkMetadata(*empty, host,
+                                              {std::nullopt, QStringLiteral("other"), std::nullopt});
         QCOMPARE(empty->urlDomain(), host);
 
         auto imageOnly = make();
-        TextPayloadBuilder::applyLinkMetadata(*imageOnly, host, {std::nullopt, std::nullopt, QStringLiteral("x.png")});
+        TextPayloadBuilder::applyLinkMetadata(*imageOnly, host,
+                                              {std::nullopt, std::nullopt, QStringLiteral("x.png")});
         QCOMPARE(imageOnly->urlTitle(), host);
         QCOMPARE(imageOnly->urlHeroImageFilename(), QStringLiteral("x.png"));
 
         auto titled = make();
-        TextPayloadBuilder::applyLinkMetadata(*titled, host, {QStringLiteral("Title"), std::nullopt, std::nullopt});
+        TextPayloadBuilder::applyLinkMetadata(*titled, host,
+                                              {QStringLiteral("Title"), std::nullopt, std::nullopt});
         QCOMPARE(titled->urlTitle(), QStringLiteral("Title"));
         QCOMPARE(titled->urlDomain(), host);
         QVERIFY(!titled->urlHeroImageFilename());

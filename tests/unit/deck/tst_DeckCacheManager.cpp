@@ -107,7 +107,8 @@ private Q_SLOTS:
 
         // A clip no longer in the deck still loses its files and its record.
         const auto gone = std::make_shared<DeckItem>(DeckItem::Attributes{
-            .id = QUuid::createUuid(), .payloadFilename = env.media->writeTextPayload(QStringLiteral("x")).value->filename});
+            .id = QUuid::createUuid(),
+            .payloadFilename = env.media->writeTextPayload(QStringLiteral("x")).value->filename});
         store.insert(gone);
         deck.deleteItem(gone);
         QVERIFY(!QFile::exists(env.media->fileURL(*gone->payloadFilename())));

@@ -51,13 +51,15 @@ private Q_SLOTS:
         TestEnvironment env;
         const QString payload = env.media->writeTextPayload(QStringLiteral("from file")).value->filename;
         const auto make = [](std::optional<QString> raw, std::optional<QString> file) {
-            return std::make_unique<DeckItem>(DeckItem::Attributes{
-                .previewText = QStringLiteral("preview"), .rawText = std::move(raw), .payloadFilename = std::move(file)});
+            return std::make_unique<DeckItem>(DeckItem::Attributes{.previewText = QStringLiteral("preview"),
+                                                                   .rawText = std::move(raw),
+                                                                   .payloadFilename = std::move(file)});
         };
         QCOMPARE(make(QStringLiteral("raw"), payload)->resolvedText(*env.media), QStringLiteral("raw"));
         QCOMPARE(make(QString(), std::nullopt)->resolvedText(*env.media), QStringLiteral("preview"));
         QCOMPARE(make(std::nullopt, payload)->resolvedText(*env.media), QStringLiteral("from file"));
-        QCOMPARE(make(std::nullopt, QStringLiteral("missing.txt"))->resolvedText(*env.media), QStringLiteral("preview"));
+        QCOMPARE(make(std::nullopt, QStringLiteral("missing.txt"))->resolvedText(*env.media),
+                 QStringLiteral("preview"));
     }
 
     void resolvedImageData()
@@ -65,15 +67,19 @@ private Q_SLOTS:
         TestEnvironment env;
         const QString empty = QStringLiteral("empty_raw.png");
         QVERIFY(MediaStorageService::writeAtomically(env.media->fileURL(empty), {}, nullptr));
-        QVERIFY(MediaStorageService::writeAtomically(env.media->fileURL(QStringLiteral("t.jpg")), "thumb", nullptr));
-        QVERIFY(MediaStorageService::writeAtomically(env.media->fileURL(QStringLiteral("p.png")), "png", nullptr));
+        QVERIFY(MediaStorageService::writeAtomically(env.media->fileURL(QStringLiteral("t.jpg")), "thumb",
+                                                     nullptr));
+        QVERIFY(MediaStorageService::writeAtomically(env.media->fileURL(QStringLiteral("p.png")), "png",
+                                                     nullptr));
         const auto image = [](DeckItemKind kind, QString payload) {
             return std::make_unique<DeckItem>(DeckItem::Attributes{
                 .kind = kind, .payloadFilename = payload, .thumbnailFilename = QStringLiteral("t.jpg")});
         };
-        QCOMPARE(image(DeckItemKind::image, QStringLiteral("p.png"))->resolvedImageData(*env.media), QByteArray("png"));
+        QCOMPARE(image(DeckItemKind::image, QStringLiteral("p.png"))->resolvedImageData(*env.media),
+                 QByteArray("png"));
         QCOMPARE(image(DeckItemKind::image, empty)->resolvedImageData(*env.media), QByteArray("thumb"));
-        QCOMPARE(image(DeckItemKind::image, QStringLiteral("gone.png"))->resolvedImageData(*env.media), QByteArray("thumb"));
+        QCOMPARE(image(DeckItemKind::image, QStringLiteral("gone.png"))->resolvedImageData(*env.media),
+                 QByteArray("thumb"));
         QVERIFY(!image(DeckItemKind::text, QStringLiteral("p.png"))->resolvedImageData(*env.media));
     }
 };

@@ -12,13 +12,14 @@ class tst_X11PasteboardTypes : public QObject {
 private Q_SLOTS:
     void summary()
     {
-        const TargetSummary s = summarize({QStringLiteral("TARGETS"), QStringLiteral("TIMESTAMP"), QStringLiteral("MULTIPLE"),
-                                           QStringLiteral("SAVE_TARGETS"), QStringLiteral("STRING"),
-                                           QStringLiteral("UTF8_STRING"), QStringLiteral("text/plain"),
-                                           QStringLiteral("image/bmp"), QStringLiteral("image/tiff"),
-                                           QStringLiteral("text/uri-list"), QStringLiteral("x-special/gnome-copied-files")});
-        QCOMPARE(s.types, (QStringList{PasteboardType::string, QStringLiteral("image/bmp"), PasteboardType::tiff,
-                                       QStringLiteral("text/uri-list"), QStringLiteral("x-special/gnome-copied-files")}));
+        const TargetSummary s = summarize(
+            {QStringLiteral("TARGETS"), QStringLiteral("TIMESTAMP"), QStringLiteral("MULTIPLE"),
+             QStringLiteral("SAVE_TARGETS"), QStringLiteral("STRING"), QStringLiteral("UTF8_STRING"),
+             QStringLiteral("text/plain"), QStringLiteral("image/bmp"), QStringLiteral("image/tiff"),
+             QStringLiteral("text/uri-list"), QStringLiteral("x-special/gnome-copied-files")});
+        QCOMPARE(s.types, (QStringList{PasteboardType::string, QStringLiteral("image/bmp"),
+                                       PasteboardType::tiff, QStringLiteral("text/uri-list"),
+                                       QStringLiteral("x-special/gnome-copied-files")}));
         QCOMPARE(s.textTarget, QStringLiteral("UTF8_STRING"));
         QCOMPARE(s.imageTarget, QStringLiteral("image/tiff"));
         QCOMPARE(s.uriListTarget, QStringLiteral("text/uri-list"));
@@ -50,7 +51,8 @@ private Q_SLOTS:
 
     void uriLists()
     {
-        const QByteArray list = "# comment\r\nfile:///tmp/a%20b.txt\r\nhttps://example.org/\r\nfile:///tmp/c\r\n\r\n";
+        const QByteArray list =
+            "# comment\r\nfile:///tmp/a%20b.txt\r\nhttps://example.org/\r\nfile:///tmp/c\r\n\r\n";
         const QList<QUrl> urls = fileUrlsFromUriList(list);
         QCOMPARE(urls.size(), 2);
         QCOMPARE(urls.first().toLocalFile(), QStringLiteral("/tmp/a b.txt"));
@@ -69,19 +71,26 @@ private Q_SLOTS:
             f.write(content);
         };
         write(system.filePath(QStringLiteral("debian-xterm.desktop")),
-              "[Desktop Entry]\nType=Application\nName=XTerm\nStartupWMClass=XTerm\n[Desktop Action x]\nName=Other\n");
-        write(system.filePath(QStringLiteral("org.gnome.Terminal.desktop")), "[Desktop Entry]\nName=Terminal\n");
-        write(system.filePath(QStringLiteral("kde/org.kde.konsole.desktop")), "[Desktop Entry]\nName=Konsole\n");
+              "[Desktop Entry]\nType=Application\nName=XTerm\nStartupWMClass=XTerm\n[Desktop Action "
+              "x]\nName=Other\n");
+        write(system.filePath(QStringLiteral("org.gnome.Terminal.desktop")),
+              "[Desktop Entry]\nName=Terminal\n");
+        write(system.filePath(QStringLiteral("kde/org.kde.konsole.desktop")),
+              "[Desktop Entry]\nName=Konsole\n");
         write(system.filePath(QStringLiteral("firefox.desktop")), "[Desktop Entry]\nName=Firefox\n");
         // The user's entry hides the system's one of the same id.
-        write(user.filePath(QStringLiteral("firefox.desktop")), "[Desktop Entry]\nName=Firefox\nHidden=true\n");
+        write(user.filePath(QStringLiteral("firefox.desktop")),
+              "[Desktop Entry]\nName=Firefox\nHidden=true\n");
 
         const DesktopFileIndex index({user.path(), system.path()});
-        QCOMPARE(index.byWindowClass(QStringLiteral("xterm"), QStringLiteral("XTerm"))->id, QStringLiteral("debian-xterm"));
-        QCOMPARE(index.byWindowClass(QStringLiteral("xterm"), QStringLiteral("XTerm"))->name, QStringLiteral("XTerm"));
+        QCOMPARE(index.byWindowClass(QStringLiteral("xterm"), QStringLiteral("XTerm"))->id,
+                 QStringLiteral("debian-xterm"));
+        QCOMPARE(index.byWindowClass(QStringLiteral("xterm"), QStringLiteral("XTerm"))->name,
+                 QStringLiteral("XTerm"));
         QCOMPARE(index.byId(QStringLiteral("org.gnome.Terminal"))->name, QStringLiteral("Terminal"));
         // Without StartupWMClass the class matches the id, or its last dotted part.
-        QCOMPARE(index.byWindowClass(QStringLiteral("org.gnome.terminal"), {})->id, QStringLiteral("org.gnome.Terminal"));
+        QCOMPARE(index.byWindowClass(QStringLiteral("org.gnome.terminal"), {})->id,
+                 QStringLiteral("org.gnome.Terminal"));
         QCOMPARE(index.byWindowClass(QStringLiteral("konsole"), QStringLiteral("konsole"))->id,
                  QStringLiteral("kde-org.kde.konsole"));
         QVERIFY(!index.byWindowClass(QStringLiteral("firefox"), QStringLiteral("firefox")));

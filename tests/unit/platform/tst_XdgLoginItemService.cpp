@@ -9,7 +9,8 @@ private Q_SLOTS:
     void registerAndUnregister()
     {
         QTemporaryDir home;
-        XdgLoginItemService service(home.filePath(QStringLiteral("autostart")), QStringLiteral("/opt/my \"apps\"/varnok"));
+        XdgLoginItemService service(home.filePath(QStringLiteral("autostart")),
+                                    QStringLiteral("/opt/my \"apps\"/varnok"));
         QCOMPARE(service.status(), LoginItemService::Status::NotRegistered);
         QVERIFY(service.registerItem());
         QCOMPARE(service.status(), LoginItemService::Status::Enabled);

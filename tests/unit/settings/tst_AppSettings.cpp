@@ -10,11 +10,17 @@ private Q_SLOTS:
     {
         TestEnvironment env;
         AppSettings& settings = env.settings();
-        const QStringList keys{SettingsKeys::openAtLogin, SettingsKeys::soundEffectsEnabled, SettingsKeys::themeMode,
-                               SettingsKeys::historyRetention, SettingsKeys::hideDuringScreenSharing,
-                               SettingsKeys::showImagePreviews, SettingsKeys::fetchWebsiteMetadata,
-                               SettingsKeys::sendAnonymousAnalytics, SettingsKeys::automaticallyCheckForUpdates,
-                               SettingsKeys::ignoredAppBundleIDs, SettingsKeys::drawerShortcutKeyCode,
+        const QStringList keys{SettingsKeys::openAtLogin,
+                               SettingsKeys::soundEffectsEnabled,
+                               SettingsKeys::themeMode,
+                               SettingsKeys::historyRetention,
+                               SettingsKeys::hideDuringScreenSharing,
+                               SettingsKeys::showImagePreviews,
+                               SettingsKeys::fetchWebsiteMetadata,
+                               SettingsKeys::sendAnonymousAnalytics,
+                               SettingsKeys::automaticallyCheckForUpdates,
+                               SettingsKeys::ignoredAppBundleIDs,
+                               SettingsKeys::drawerShortcutKeyCode,
                                SettingsKeys::drawerShortcutModifiers};
         // Read back from the file by a second reader, as the next run would.
         UserDefaults reread(env.defaults->path());
@@ -24,7 +30,8 @@ private Q_SLOTS:
         QVERIFY(!reread.contains(SettingsKeys::lastUpdateCheckDate));
         QCOMPARE(reread.stringForKey(SettingsKeys::themeMode), QStringLiteral("Dark"));
         QCOMPARE(reread.stringForKey(SettingsKeys::historyRetention), QStringLiteral("Month"));
-        QCOMPARE(reread.stringArrayForKey(SettingsKeys::ignoredAppBundleIDs), AppSettings::defaultIgnoredAppBundleIDs);
+        QCOMPARE(reread.stringArrayForKey(SettingsKeys::ignoredAppBundleIDs),
+                 AppSettings::defaultIgnoredAppBundleIDs);
         QCOMPARE(reread.integerForKey(SettingsKeys::drawerShortcutKeyCode), 9);
         QCOMPARE(reread.integerForKey(SettingsKeys::drawerShortcutModifiers), 0x120000);
 
@@ -41,17 +48,25 @@ private Q_SLOTS:
         QTest::addColumn<QString>("key");
         QTest::addColumn<QVariant>("stored");
         QTest::addColumn<QString>("loaded");
-        QTest::newRow("theme Light") << SettingsKeys::themeMode << QVariant(QStringLiteral("Light")) << "light";
-        QTest::newRow("theme light") << SettingsKeys::themeMode << QVariant(QStringLiteral("light")) << "dark";
-        QTest::newRow("theme nonsense") << SettingsKeys::themeMode << QVariant(QStringLiteral("Sepia")) << "dark";
-        QTest::newRow("retention Day") << SettingsKeys::historyRetention << QVariant(QStringLiteral("Day")) << "Day";
-        QTest::newRow("retention Forever") << SettingsKeys::historyRetention << QVariant(QStringLiteral("Forever")) << "Forever";
-        QTest::newRow("retention nonsense") << SettingsKeys::historyRetention << QVariant(QStringLiteral("Decade")) << "Month";
+        QTest::newRow("theme Light") << SettingsKeys::themeMode << QVariant(QStringLiteral("Light"))
+                                     << "light";
+        QTest::newRow("theme light") << SettingsKeys::themeMode << QVariant(QStringLiteral("light"))
+                                     << "dark";
+        QTest::newRow("theme nonsense")
+            << SettingsKeys::themeMode << QVariant(QStringLiteral("Sepia")) << "dark";
+        QTest::newRow("retention Day")
+            << SettingsKeys::historyRetention << QVariant(QStringLiteral("Day")) << "Day";
+        QTest::newRow("retention Forever")
+            << SettingsKeys::historyRetention << QVariant(QStringLiteral("Forever")) << "Forever";
+        QTest::newRow("retention nonsense")
+            << SettingsKeys::historyRetention << QVariant(QStringLiteral("Decade")) << "Month";
         QTest::newRow("key code too large") << SettingsKeys::drawerShortcutKeyCode << QVariant(70000) << "9";
         QTest::newRow("key code negative") << SettingsKeys::drawerShortcutKeyCode << QVariant(-1) << "9";
         QTest::newRow("key code") << SettingsKeys::drawerShortcutKeyCode << QVariant(49) << "49";
-        QTest::newRow("one ignored id") << SettingsKeys::ignoredAppBundleIDs << QVariant(QStringList{QStringLiteral("x")}) << "x";
-        QTest::newRow("date that is no date") << SettingsKeys::lastUpdateCheckDate << QVariant(QStringLiteral("yesterday")) << "none";
+        QTest::newRow("one ignored id")
+            << SettingsKeys::ignoredAppBundleIDs << QVariant(QStringList{QStringLiteral("x")}) << "x";
+        QTest::newRow("date that is no date")
+            << SettingsKeys::lastUpdateCheckDate << QVariant(QStringLiteral("yesterday")) << "none";
     }
     void loadingRules()
     {
@@ -71,7 +86,8 @@ private Q_SLOTS:
         } else if (key == SettingsKeys::ignoredAppBundleIDs) {
             actual = QStringList(s.ignoredAppBundleIDs().begin(), s.ignoredAppBundleIDs().end()).join(u',');
         } else {
-            actual = s.lastUpdateCheckDate() ? s.lastUpdateCheckDate()->toString(Qt::ISODate) : QStringLiteral("none");
+            actual = s.lastUpdateCheckDate() ? s.lastUpdateCheckDate()->toString(Qt::ISODate)
+                                             : QStringLiteral("none");
         }
         QCOMPARE(actual, loaded);
         // A bad value stays stored until the next assignment.
@@ -90,9 +106,11 @@ private Q_SLOTS:
         TestEnvironment env;
         AppSettings& s = env.settings();
         QStringList posted;
-        for (const QString& name : {Notifications::varnokHistoryRetentionChanged, Notifications::varnokShortcutChanged,
-                                    Notifications::varnokStealthModeChanged}) {
-            env.notifications.addObserver(name, this, [&posted, name](const QVariant&) { posted.append(name); });
+        for (const QString& name :
+             {Notifications::varnokHistoryRetentionChanged, Notifications::varnokShortcutChanged,
+              Notifications::varnokStealthModeChanged}) {
+            env.notifications.addObserver(name, this,
+                                          [&posted, name](const QVariant&) { posted.append(name); });
         }
         QSignalSpy retentionChanged(&s, &AppSettings::historyRetentionChanged);
 
@@ -104,10 +122,11 @@ private Q_SLOTS:
         s.setDrawerShortcutKeyCode(49);
         s.setDrawerShortcutModifiers(0x100000);
         s.setHideDuringScreenSharing(false);
-        QCOMPARE(posted, (QStringList{Notifications::varnokHistoryRetentionChanged,
-                                      Notifications::varnokHistoryRetentionChanged,
-                                      Notifications::varnokShortcutChanged, Notifications::varnokShortcutChanged,
-                                      Notifications::varnokStealthModeChanged}));
+        QCOMPARE(
+            posted,
+            (QStringList{Notifications::varnokHistoryRetentionChanged,
+                         Notifications::varnokHistoryRetentionChanged, Notifications::varnokShortcutChanged,
+                         Notifications::varnokShortcutChanged, Notifications::varnokStealthModeChanged}));
 
         QCoreApplication::processEvents(); // the appearance applied at creation
         QSignalSpy appearance(&s, &AppSettings::appearanceApplied);
@@ -142,8 +161,10 @@ private Q_SLOTS:
         QTest::newRow("on, not registered") << int(LoginItemService::Status::NotRegistered) << true << 1 << 0;
         QTest::newRow("on, already enabled") << int(LoginItemService::Status::Enabled) << true << 0 << 0;
         QTest::newRow("off, enabled") << int(LoginItemService::Status::Enabled) << false << 0 << 1;
-        QTest::newRow("off, not registered") << int(LoginItemService::Status::NotRegistered) << false << 0 << 0;
-        QTest::newRow("on, needs approval") << int(LoginItemService::Status::RequiresApproval) << true << 0 << 0;
+        QTest::newRow("off, not registered")
+            << int(LoginItemService::Status::NotRegistered) << false << 0 << 0;
+        QTest::newRow("on, needs approval")
+            << int(LoginItemService::Status::RequiresApproval) << true << 0 << 0;
         QTest::newRow("off, not found") << int(LoginItemService::Status::NotFound) << false << 0 << 0;
     }
     void loginItem()

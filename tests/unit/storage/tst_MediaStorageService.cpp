@@ -57,9 +57,11 @@ private Q_SLOTS:
             QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}_payload\\.txt$"));
         QVERIFY2(uuidName.match(name).hasMatch(), qPrintable(name));
 
-        QCOMPARE(env.media->fileURL(QStringLiteral("../../etc/") + name), env.media->mediaDirectory() + u'/' + name);
+        QCOMPARE(env.media->fileURL(QStringLiteral("../../etc/") + name),
+                 env.media->mediaDirectory() + u'/' + name);
         QCOMPARE(env.media->loadTextPayload(QStringLiteral("../") + name), QStringLiteral("x"));
-        for (const QString& refused : {QString(), QStringLiteral("."), QStringLiteral(".."), QStringLiteral("a/..")}) {
+        for (const QString& refused :
+             {QString(), QStringLiteral("."), QStringLiteral(".."), QStringLiteral("a/..")}) {
             QVERIFY(!env.media->loadTextPayload(refused));
             env.media->deleteFile(refused);
         }
@@ -99,7 +101,8 @@ private Q_SLOTS:
         QSignalSpy errors(&TelemetryService::shared(), &TelemetryService::errorRecorded);
         QStringList names;
         for (int i = 0; i < 8; ++i) {
-            env.media->saveTextPayload(QStringLiteral("same text"), this, [&](auto saved) { names.append(saved->filename); });
+            env.media->saveTextPayload(QStringLiteral("same text"), this,
+                                       [&](auto saved) { names.append(saved->filename); });
         }
         QTRY_COMPARE(names.size(), 8);
         QCOMPARE(QSet<QString>(names.begin(), names.end()).size(), 8);

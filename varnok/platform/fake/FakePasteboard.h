@@ -8,7 +8,10 @@ class FakePasteboard : public SnapshotPasteboard {
 public:
     using SnapshotPasteboard::SnapshotPasteboard;
 
-    void write(const PasteboardContent& content) override { publish(PasteboardSnapshot::fromContent(content)); }
+    void write(const PasteboardContent& content) override
+    {
+        publish(PasteboardSnapshot::fromContent(content));
+    }
     void clearContents() override { publish({}); }
 
     void copy(const PasteboardSnapshot& snapshot) { publish(snapshot); }

@@ -8,7 +8,10 @@ public:
     using Workspace::Workspace;
 
     std::optional<RunningApplication> frontmostApplication() const override { return m_front; }
-    RunningApplication currentApplication() const override { return {QStringLiteral("varnok"), QStringLiteral("varnok"), 1, 0}; }
+    RunningApplication currentApplication() const override
+    {
+        return {QStringLiteral("varnok"), QStringLiteral("varnok"), 1, 0};
+    }
 
     void activate(const std::optional<RunningApplication>& app)
     {

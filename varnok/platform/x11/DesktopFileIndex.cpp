@@ -22,7 +22,7 @@ std::optional<DesktopFileIndex::Entry> DesktopFileIndex::parse(const QString& pa
     if (file.size() > 1024 * 1024 || !file.open(QIODevice::ReadOnly)) {
         return std::nullopt;
     }
-    const QString language = QLocale().name();              // e.g. de_DE
+    const QString language = QLocale().name();                  // e.g. de_DE
     const QString shortLanguage = language.section(u'_', 0, 0); // de
     Entry entry{id, {}, {}, {}, path};
     QString localizedName;

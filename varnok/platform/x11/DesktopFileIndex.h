@@ -30,8 +30,8 @@ public:
 
 private:
     QStringList m_folders;
-    QHash<QString, Entry> m_byId;             // id as is
-    QHash<QString, QString> m_byIdLower;      // lower-cased id -> id
-    QHash<QString, QString> m_byLastSegment;  // lower-cased last dotted segment -> id
-    QHash<QString, QString> m_byWmClass;      // StartupWMClass -> id
+    QHash<QString, Entry> m_byId;            // id as is
+    QHash<QString, QString> m_byIdLower;     // lower-cased id -> id
+    QHash<QString, QString> m_byLastSegment; // lower-cased last dotted segment -> id
+    QHash<QString, QString> m_byWmClass;     // StartupWMClass -> id
 };

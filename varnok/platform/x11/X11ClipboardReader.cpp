@@ -30,8 +30,9 @@ X11ClipboardReader::~X11ClipboardReader() = default;
 
 void X11ClipboardReader::renewWindow()
 {
-    // A transfer we gave up on may still be running: an INCR sender goes on writing pieces, a slow owner answers
-    // late. Both write to the requestor window, so a fresh window keeps them away from the next conversion.
+    // A transfer we gave up on may still be running: an INCR sender goes on writing pieces, a slow owner
+    // answers late. Both write to the requestor window, so a fresh window keeps them away from the next
+    // conversion.
     xcb_connection_t* c = m_connection.get();
     if (m_window != XCB_WINDOW_NONE) {
         xcb_destroy_window(c, m_window);
@@ -53,14 +54,16 @@ QString X11ClipboardReader::atomName(xcb_atom_t atom)
     XcbPtr<xcb_get_atom_name_reply_t> reply(xcb_get_atom_name_reply(c, xcb_get_atom_name(c, atom), nullptr));
     QString name;
     if (reply) {
-        name = QString::fromLatin1(xcb_get_atom_name_name(reply.get()), xcb_get_atom_name_name_length(reply.get()));
+        name = QString::fromLatin1(xcb_get_atom_name_name(reply.get()),
+                                   xcb_get_atom_name_name_length(reply.get()));
     }
     m_atomNames.insert(atom, name);
     return name;
 }
 
-XcbPtr<xcb_generic_event_t> X11ClipboardReader::waitFor(const std::function<bool(xcb_generic_event_t*)>& match,
-                                                        Clock::time_point deadline)
+XcbPtr<xcb_generic_event_t>
+X11ClipboardReader::waitFor(const std::function<bool(xcb_generic_event_t*)>& match,
+                            Clock::time_point deadline)
 {
     xcb_connection_t* c = m_connection.get();
     for (;;) {
@@ -82,7 +85,8 @@ XcbPtr<xcb_generic_event_t> X11ClipboardReader::waitFor(const std::function<bool
     }
 }
 
-X11ClipboardReader::Transfer X11ClipboardReader::convert(xcb_atom_t target, qsizetype cap, Clock::time_point deadline)
+X11ClipboardReader::Transfer X11ClipboardReader::convert(xcb_atom_t target, qsizetype cap,
+                                                         Clock::time_point deadline)
 {
     Transfer transfer = convertOnce(target, cap, deadline);
     if (!transfer.ok && !transfer.refused) {
@@ -91,7 +95,8 @@ X11ClipboardReader::Transfer X11ClipboardReader::convert(xcb_atom_t target, qsiz
     return transfer;
 }
 
-X11ClipboardReader::Transfer X11ClipboardReader::convertOnce(xcb_atom_t target, qsizetype cap, Clock::time_point deadline)
+X11ClipboardReader::Transfer X11ClipboardReader::convertOnce(xcb_atom_t target, qsizetype cap,
+                                                             Clock::time_point deadline)
 {
     Transfer transfer;
     xcb_connection_t* c = m_connection.get();
@@ -122,7 +127,8 @@ X11ClipboardReader::Transfer X11ClipboardReader::convertOnce(xcb_atom_t target, 
     auto take = [&](QByteArray& out, xcb_atom_t& type) {
         quint32 offset = 0;
         for (;;) {
-            const auto cookie = xcb_get_property(c, 0, m_window, m_property, XCB_GET_PROPERTY_TYPE_ANY, offset, 1 << 20);
+            const auto cookie =
+                xcb_get_property(c, 0, m_window, m_property, XCB_GET_PROPERTY_TYPE_ANY, offset, 1 << 20);
             XcbPtr<xcb_get_property_reply_t> reply(xcb_get_property_reply(c, cookie, nullptr));
             if (!reply) {
                 return false;
@@ -278,7 +284,8 @@ X11ClipboardReader::Outcome X11ClipboardReader::readInto(PasteboardSnapshot& sna
     }
     if (!summary.textTarget.isEmpty()) {
         if (const auto bytes = fetch(summary.textTarget, m_limits.maxText)) {
-            snapshot.data.insert(PasteboardType::string, X11PasteboardTypes::textToUtf8(summary.textTarget, *bytes));
+            snapshot.data.insert(PasteboardType::string,
+                                 X11PasteboardTypes::textToUtf8(summary.textTarget, *bytes));
         }
     }
     return superseded(request) ? Outcome::Superseded : Outcome::Read;

@@ -45,8 +45,8 @@ void X11Pasteboard::onClipboardChanged()
 {
     const qint64 request = ++m_requested;
     m_reader->announce(request);
-    QMetaObject::invokeMethod(m_reader, [reader = m_reader, request] { reader->read(request); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        m_reader, [reader = m_reader, request] { reader->read(request); }, Qt::QueuedConnection);
 }
 
 void X11Pasteboard::onRead(qint64 request, X11ClipboardReader::Outcome outcome, PasteboardSnapshot snapshot)

@@ -32,8 +32,8 @@ private:
     QThread m_thread;
     X11ClipboardReader* m_reader = nullptr; // lives on m_thread
     bool m_writing = false;
-    qint64 m_requested = 0;        // changes announced by the X server
-    qint64 m_answered = 0;         // changes the reader has finished with
-    qint64 m_lastOwnWrite = 0;     // m_requested at our last write; older reads are stale
-    qint64 m_unpublished = 0;      // changes whose content was replaced before it could be read
+    qint64 m_requested = 0;    // changes announced by the X server
+    qint64 m_answered = 0;     // changes the reader has finished with
+    qint64 m_lastOwnWrite = 0; // m_requested at our last write; older reads are stale
+    qint64 m_unpublished = 0;  // changes whose content was replaced before it could be read
 };

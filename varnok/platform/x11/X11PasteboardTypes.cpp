@@ -9,9 +9,9 @@ namespace {
 
 const QSet<QString>& pseudoTargets()
 {
-    static const QSet<QString> set{QStringLiteral("TARGETS"), QStringLiteral("MULTIPLE"),
+    static const QSet<QString> set{QStringLiteral("TARGETS"),   QStringLiteral("MULTIPLE"),
                                    QStringLiteral("TIMESTAMP"), QStringLiteral("SAVE_TARGETS"),
-                                   QStringLiteral("DELETE"), QStringLiteral("INCR")};
+                                   QStringLiteral("DELETE"),    QStringLiteral("INCR")};
     return set;
 }
 
@@ -19,7 +19,8 @@ const QSet<QString>& pseudoTargets()
 const QStringList& textTargets()
 {
     static const QStringList list{QStringLiteral("UTF8_STRING"), QStringLiteral("text/plain;charset=utf-8"),
-                                  QStringLiteral("text/plain"), QStringLiteral("STRING"), QStringLiteral("TEXT")};
+                                  QStringLiteral("text/plain"), QStringLiteral("STRING"),
+                                  QStringLiteral("TEXT")};
     return list;
 }
 

@@ -9,13 +9,13 @@
 namespace X11PasteboardTypes {
 
 struct TargetSummary {
-    QStringList types;             // the translated type list, pseudo-targets dropped
-    bool concealed = false;        // a password manager marked the content as secret
-    bool reassertion = false;      // a clipboard tool put back old content
-    QString textTarget;            // best target to read plain text from
-    QString imageTarget;           // first image target, in order of preference
-    QString uriListTarget;         // text/uri-list when offered
-    QString internalMarkerTarget;  // our own paste marker when offered
+    QStringList types;            // the translated type list, pseudo-targets dropped
+    bool concealed = false;       // a password manager marked the content as secret
+    bool reassertion = false;     // a clipboard tool put back old content
+    QString textTarget;           // best target to read plain text from
+    QString imageTarget;          // first image target, in order of preference
+    QString uriListTarget;        // text/uri-list when offered
+    QString internalMarkerTarget; // our own paste marker when offered
 };
 
 TargetSummary summarize(const QStringList& targets);

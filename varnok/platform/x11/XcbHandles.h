@@ -11,8 +11,7 @@
 struct XcbFree {
     void operator()(void* p) const { std::free(p); }
 };
-template <typename T>
-using XcbPtr = std::unique_ptr<T, XcbFree>;
+template <typename T> using XcbPtr = std::unique_ptr<T, XcbFree>;
 
 struct XcbConnectionDeleter {
     void operator()(xcb_connection_t* c) const { xcb_disconnect(c); }

@@ -11,7 +11,8 @@ XdgLoginItemService::XdgLoginItemService(QString autostartFolder, QString execut
     , m_executable(std::move(executable))
 {
     if (m_folder.isEmpty()) {
-        m_folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/autostart");
+        m_folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                   QStringLiteral("/autostart");
     }
     if (m_executable.isEmpty()) {
         m_executable = QCoreApplication::applicationFilePath();
