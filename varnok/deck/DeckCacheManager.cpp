@@ -23,7 +23,9 @@ DeckCacheManager::DeckCacheManager(MediaStorageService& media, QObject* parent)
 DeckCacheManager& DeckCacheManager::shared()
 {
     if (!sharedInstance) {
-        sharedInstance = new DeckCacheManager(MediaStorageService::shared());
+        // Nobody installed one: a default instance that lives for the rest of the run.
+        static DeckCacheManager fallback(MediaStorageService::shared());
+        sharedInstance = &fallback;
     }
     return *sharedInstance;
 }

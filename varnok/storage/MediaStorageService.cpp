@@ -48,7 +48,9 @@ MediaStorageService::MediaStorageService(const QString& applicationSupport, QObj
 MediaStorageService& MediaStorageService::shared()
 {
     if (!sharedInstance) {
-        sharedInstance = new MediaStorageService(defaultApplicationSupport());
+        // Nobody installed one: a default instance that lives for the rest of the run.
+        static MediaStorageService fallback(defaultApplicationSupport());
+        sharedInstance = &fallback;
     }
     return *sharedInstance;
 }
@@ -153,18 +155,24 @@ QByteArray MediaStorageService::makeThumbnail(const QByteArray& imageBytes)
 MediaStorageService::Outcome<MediaStorageService::ImageSave>
 MediaStorageService::writeImageData(const QByteArray& bytes) const
 {
+    return writeImageDataIn(m_mediaDirectory, bytes);
+}
+
+MediaStorageService::Outcome<MediaStorageService::ImageSave>
+MediaStorageService::writeImageDataIn(const QString& folder, const QByteArray& bytes)
+{
     if (bytes.size() > maxImageBytes) {
         return {};
     }
     const QString uuid = newUuid();
     ImageSave save{uuid + QStringLiteral("_raw.png"), uuid + QStringLiteral("_thumb.jpg"), bytes.size()};
     QString error;
-    if (!writeAtomically(fileURL(save.payloadFilename), bytes, &error)) {
+    if (!writeAtomically(folder + u'/' + save.payloadFilename, bytes, &error)) {
         return {std::nullopt, error};
     }
     const QByteArray thumbnail = makeThumbnail(bytes);
     // An undecodable image is still kept; readers fall back to the payload when the thumbnail is missing.
-    if (!thumbnail.isEmpty() && !writeAtomically(fileURL(save.thumbnailFilename), thumbnail, &error)) {
+    if (!thumbnail.isEmpty() && !writeAtomically(folder + u'/' + save.thumbnailFilename, thumbnail, &error)) {
         return {std::nullopt, error};
     }
     return {save, {}};
@@ -173,13 +181,19 @@ MediaStorageService::writeImageData(const QByteArray& bytes) const
 MediaStorageService::Outcome<MediaStorageService::TextSave>
 MediaStorageService::writeTextPayload(const QString& text) const
 {
+    return writeTextPayloadIn(m_mediaDirectory, text);
+}
+
+MediaStorageService::Outcome<MediaStorageService::TextSave>
+MediaStorageService::writeTextPayloadIn(const QString& folder, const QString& text)
+{
     const QByteArray utf8 = text.toUtf8();
     if (utf8.size() > maxTextBytes) {
         return {};
     }
     TextSave save{newUuid() + QStringLiteral("_payload.txt"), utf8.size()};
     QString error;
-    if (!writeAtomically(fileURL(save.filename), utf8, &error)) {
+    if (!writeAtomically(folder + u'/' + save.filename, utf8, &error)) {
         return {std::nullopt, error};
     }
     return {save, {}};
@@ -188,8 +202,8 @@ MediaStorageService::writeTextPayload(const QString& text) const
 void MediaStorageService::saveImageData(const QByteArray& bytes, QObject* context,
                                         std::function<void(std::optional<ImageSave>)> done)
 {
-    QtConcurrent::run([this, bytes] {
-        return writeImageData(bytes);
+    QtConcurrent::run([folder = m_mediaDirectory, bytes] {
+        return writeImageDataIn(folder, bytes);
     }).then(context, [done = std::move(done)](const Outcome<ImageSave>& outcome) {
         if (!outcome.error.isEmpty()) {
             TelemetryService::shared().recordError(outcome.error, QStringLiteral("MediaStorage.saveImage"));
@@ -201,8 +215,8 @@ void MediaStorageService::saveImageData(const QByteArray& bytes, QObject* contex
 void MediaStorageService::saveTextPayload(const QString& text, QObject* context,
                                           std::function<void(std::optional<TextSave>)> done)
 {
-    QtConcurrent::run([this, text] {
-        return writeTextPayload(text);
+    QtConcurrent::run([folder = m_mediaDirectory, text] {
+        return writeTextPayloadIn(folder, text);
     }).then(context, [done = std::move(done)](const Outcome<TextSave>& outcome) {
         if (!outcome.error.isEmpty()) {
             TelemetryService::shared().recordError(outcome.error, QStringLiteral("MediaStorage.saveText"));

@@ -66,6 +66,9 @@ public:
     static QByteArray makeThumbnail(const QByteArray& imageBytes);
 
 private:
+    // The background work touches no member, so it may outlive the service.
+    static Outcome<ImageSave> writeImageDataIn(const QString& folder, const QByteArray& bytes);
+    static Outcome<TextSave> writeTextPayloadIn(const QString& folder, const QString& text);
     // The last path component, or nothing for "", "." and "..".
     static std::optional<QString> safeName(const QString& name);
 
