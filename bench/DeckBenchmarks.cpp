@@ -1,6 +1,11 @@
 // Upserting into a deck of 100,000 clips: a new clip, and a re-copy of a recent one.
+#include "app/NotificationCenter.h"
 #include "capture/ContentHash.h"
 #include "deck/DeckCacheManager.h"
+#include "platform/fake/FakeServices.h"
+#include "settings/AppSettings.h"
+#include "settings/UserDefaults.h"
+#include "statistics/AppStatisticsManager.h"
 #include "storage/MediaStorageService.h"
 #include "storage/MemoryStoreContext.h"
 
@@ -32,7 +37,10 @@ DeckItemPtr makeClip(int n, const QDateTime& at)
 struct Deck {
     explicit Deck(int size)
         : media(folder.path())
-        , deck(media)
+        , defaults(folder.filePath(QStringLiteral("varnok.conf")))
+        , settings(defaults, loginItems, trust, NotificationCenter::shared())
+        , statistics(defaults)
+        , deck(media, settings, statistics)
     {
         const QDateTime start = QDateTime::currentDateTimeUtc().addDays(-1);
         for (int i = 0; i < size; ++i) {
@@ -42,6 +50,11 @@ struct Deck {
     }
     QTemporaryDir folder;
     MediaStorageService media;
+    UserDefaults defaults;
+    FakeLoginItemService loginItems;
+    FakeAccessibilityTrust trust;
+    AppSettings settings;
+    AppStatisticsManager statistics;
     MemoryStoreContext store;
     DeckCacheManager deck;
 };

@@ -129,7 +129,7 @@ private Q_SLOTS:
             X11ClipboardReader::Limits{std::chrono::milliseconds(1000), std::chrono::milliseconds(4000)});
         m_workspace = std::make_unique<X11Workspace>();
         m_store = std::make_unique<MemoryStoreContext>();
-        m_deck = std::make_unique<DeckCacheManager>(*m_env->media);
+        m_deck = std::make_unique<DeckCacheManager>(*m_env->media, m_env->settings(), m_env->statistics());
         m_deck->configure(m_store.get());
         m_builder = std::make_unique<TextPayloadBuilder>(*m_deck, *m_env->media);
         m_monitor =

@@ -5,6 +5,7 @@
 #include "platform/fake/FakeServices.h"
 #include "settings/AppSettings.h"
 #include "settings/UserDefaults.h"
+#include "statistics/AppStatisticsManager.h"
 #include "storage/MediaStorageService.h"
 
 #include <QTemporaryDir>
@@ -32,12 +33,22 @@ struct TestEnvironment {
 
     QTemporaryDir folder;
     ManualClock clock;
-    NotificationCenter notifications;
+    // The deck listens on the shared centre, so the settings post there too.
+    NotificationCenter& notifications = NotificationCenter::shared();
     FakeLoginItemService loginItems;
     FakeAccessibilityTrust trust;
     std::unique_ptr<UserDefaults> defaults;
     std::unique_ptr<MediaStorageService> media;
 
+    AppStatisticsManager& statistics()
+    {
+        if (!m_statistics) {
+            m_statistics = std::make_unique<AppStatisticsManager>(*defaults);
+        }
+        return *m_statistics;
+    }
+
 private:
     std::unique_ptr<AppSettings> m_settings;
+    std::unique_ptr<AppStatisticsManager> m_statistics;
 };

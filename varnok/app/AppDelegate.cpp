@@ -12,8 +12,9 @@
 #include "platform/x11/XdgLoginItemService.h"
 #include "settings/AppSettings.h"
 #include "settings/UserDefaults.h"
+#include "statistics/AppStatisticsManager.h"
 #include "storage/MediaStorageService.h"
-#include "storage/MemoryStoreContext.h"
+#include "storage/StoreContainer.h"
 
 namespace {
 AppDelegate* sharedDelegate = nullptr;
@@ -32,6 +33,7 @@ AppDelegate::~AppDelegate()
     PasteboardMonitor::setShared(nullptr);
     DeckCacheManager::setShared(nullptr);
     MediaStorageService::setShared(nullptr);
+    AppStatisticsManager::setShared(nullptr);
     AppSettings::setShared(nullptr);
     if (sharedDelegate == this) {
         sharedDelegate = nullptr;
@@ -60,7 +62,9 @@ void AppDelegate::applicationDidFinishLaunching()
 
     m_media = std::make_unique<MediaStorageService>(MediaStorageService::defaultApplicationSupport());
     MediaStorageService::setShared(m_media.get());
-    m_deck = std::make_unique<DeckCacheManager>(*m_media);
+    m_statistics = std::make_unique<AppStatisticsManager>(UserDefaults::standard());
+    AppStatisticsManager::setShared(m_statistics.get());
+    m_deck = std::make_unique<DeckCacheManager>(*m_media, *m_settings, *m_statistics);
     DeckCacheManager::setShared(m_deck.get());
     setupStoreContainer();
 
@@ -73,7 +77,9 @@ void AppDelegate::applicationDidFinishLaunching()
 
 void AppDelegate::setupStoreContainer()
 {
-    // The clips live in memory for this run; the store file takes over once it exists.
-    m_store = std::make_unique<MemoryStoreContext>();
-    m_deck->configure(m_store.get());
+    m_storeContainer = std::make_unique<StoreContainer>(MediaStorageService::defaultApplicationSupport());
+    m_storeContainer->setup();
+    if (m_storeContainer->store()) {
+        m_deck->configure(m_storeContainer->store());
+    }
 }

@@ -1,8 +1,10 @@
 #include "DeckCacheManager.h"
 
+#include "MemoryPressureSource.h"
 #include "app/NotificationCenter.h"
 #include "app/Notifications.h"
 #include "model/Clock.h"
+#include "settings/AppSettings.h"
 #include "statistics/AppStatisticsManager.h"
 #include "storage/MediaStorageService.h"
 #include "storage/StoreContext.h"
@@ -14,17 +16,23 @@ namespace {
 DeckCacheManager* sharedInstance = nullptr;
 }
 
-DeckCacheManager::DeckCacheManager(MediaStorageService& media, QObject* parent)
+DeckCacheManager::DeckCacheManager(MediaStorageService& media, AppSettings& settings,
+                                   AppStatisticsManager& statistics, QObject* parent)
     : QObject(parent)
     , m_media(media)
+    , m_settings(settings)
+    , m_statistics(statistics)
 {
 }
+
+DeckCacheManager::~DeckCacheManager() = default;
 
 DeckCacheManager& DeckCacheManager::shared()
 {
     if (!sharedInstance) {
         // Nobody installed one: a default instance that lives for the rest of the run.
-        static DeckCacheManager fallback(MediaStorageService::shared());
+        static DeckCacheManager fallback(MediaStorageService::shared(), AppSettings::shared(),
+                                         AppStatisticsManager::shared());
         sharedInstance = &fallback;
     }
     return *sharedInstance;
@@ -120,7 +128,7 @@ void DeckCacheManager::upsertItem(const DeckItemPtr& item)
     if (!m_context || !item) {
         return;
     }
-    AppStatisticsManager::shared().recordNewCopy(*item);
+    m_statistics.recordNewCopy(*item);
 
     const DeckItemPtr existing = itemWithContentHash(item->contentHash());
     if (!existing) {
@@ -183,5 +191,99 @@ void DeckCacheManager::togglePin(const DeckItemPtr& item)
 
 void DeckCacheManager::enforcePruning()
 {
-    // Retention arrives with the persistent store.
+    if (!m_context) {
+        return;
+    }
+    const std::optional<double> period = HistoryRetentionPeriods::timeInterval(m_settings.historyRetention());
+    if (!period) {
+        return;
+    }
+    const QDateTime cutoff = Clock::shared().now().addMSecs(-qint64(*period * 1000.0));
+    // The deck is in order of recency, so the clips older than the cutoff form its tail: look there only,
+    // instead of walking 100,000 clips after every copy.
+    DeckItemList victims;
+    for (qsizetype i = m_items.size() - 1; i >= 0; --i) {
+        const DeckItemPtr& item = m_items.at(i);
+        if (item->createdAt() >= cutoff) {
+            break;
+        }
+        if (!item->isPinned()) {
+            victims.prepend(item);
+        }
+    }
+    for (const DeckItemPtr& victim : std::as_const(victims)) {
+        deleteItem(victim);
+    }
+}
+
+void DeckCacheManager::purgeTransientMemory() {}
+
+QList<PinboardPtr> DeckCacheManager::boards() const
+{
+    return m_context ? m_context->fetchAllBoardsOldestFirst().value_or(QList<PinboardPtr>{})
+                     : QList<PinboardPtr>{};
+}
+
+PinboardPtr DeckCacheManager::createBoard(const QString& title, const QString& emoji,
+                                          const QString& badgeColorHex)
+{
+    auto board = std::make_shared<Pinboard>(Pinboard::Attributes{.title = title.trimmed(),
+                                                                 .emoji = emoji,
+                                                                 .badgeColorHex = badgeColorHex,
+                                                                 .createdAt = Clock::shared().now()});
+    if (m_context) {
+        m_context->insertBoard(board);
+        save();
+    }
+    Q_EMIT boardsChanged();
+    return board;
+}
+
+void DeckCacheManager::setItemBoard(const DeckItemPtr& item, const std::optional<QUuid>& board)
+{
+    item->setPinboardID(board);
+    Q_EMIT itemChanged(item);
+    if (m_context) {
+        m_context->update(item);
+        save();
+    }
+}
+
+void DeckCacheManager::putOnBoard(const DeckItemPtr& item, const PinboardPtr& board)
+{
+    setItemBoard(item, board->id());
+}
+
+void DeckCacheManager::takeOffBoard(const DeckItemPtr& item)
+{
+    setItemBoard(item, std::nullopt);
+}
+
+void DeckCacheManager::deleteBoard(const PinboardPtr& board)
+{
+    if (m_activePinboardID == board->id()) {
+        setActivePinboardID(std::nullopt);
+    }
+    for (const DeckItemPtr& item : std::as_const(m_items)) {
+        if (item->pinboardID() == board->id()) {
+            item->setPinboardID(std::nullopt);
+            Q_EMIT itemChanged(item);
+            if (m_context) {
+                m_context->update(item);
+            }
+        }
+    }
+    if (m_context) {
+        m_context->removeBoard(board);
+        save();
+    }
+    Q_EMIT boardsChanged();
+}
+
+void DeckCacheManager::setActivePinboardID(const std::optional<QUuid>& id)
+{
+    if (m_activePinboardID != id) {
+        m_activePinboardID = id;
+        Q_EMIT activePinboardIDChanged();
+    }
 }

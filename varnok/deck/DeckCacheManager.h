@@ -1,19 +1,28 @@
 #pragma once
 
 #include "model/DeckItem.h"
+#include "model/Pinboard.h"
 
 #include <QMultiHash>
 #include <QObject>
 
-class StoreContext;
+#include <memory>
+#include <optional>
+
+class AppSettings;
+class AppStatisticsManager;
 class MediaStorageService;
+class MemoryPressureSource;
+class StoreContext;
 
 // The one in-memory deck of clips, newest first, and the only way clips enter, move, change their pin or
 // leave. Every change is written through to the store at once.
 class DeckCacheManager : public QObject {
     Q_OBJECT
 public:
-    explicit DeckCacheManager(MediaStorageService& media, QObject* parent = nullptr);
+    DeckCacheManager(MediaStorageService& media, AppSettings& settings, AppStatisticsManager& statistics,
+                     QObject* parent = nullptr);
+    ~DeckCacheManager() override;
 
     static DeckCacheManager& shared();
     static void setShared(DeckCacheManager* manager);
@@ -28,6 +37,18 @@ public:
     void deleteItem(const DeckItemPtr& item);
     void togglePin(const DeckItemPtr& item);
     void enforcePruning();
+    // Empties the thumbnail cache.
+    void purgeTransientMemory();
+
+    // Boards.
+    QList<PinboardPtr> boards() const;
+    PinboardPtr createBoard(const QString& title, const QString& emoji = Pinboard::defaultEmoji,
+                            const QString& badgeColorHex = Pinboard::defaultBadgeColorHex);
+    void putOnBoard(const DeckItemPtr& item, const PinboardPtr& board);
+    void takeOffBoard(const DeckItemPtr& item);
+    void deleteBoard(const PinboardPtr& board);
+    std::optional<QUuid> activePinboardID() const { return m_activePinboardID; }
+    void setActivePinboardID(const std::optional<QUuid>& id);
 
     // The clip that a front-to-back scan for this content hash would find first.
     DeckItemPtr itemWithContentHash(const QString& contentHash) const;
@@ -38,6 +59,8 @@ Q_SIGNALS:
     void itemRemoved(int row);
     void itemMoved(int from, int to);
     void itemChanged(const DeckItemPtr& item);
+    void boardsChanged();
+    void activePinboardIDChanged();
 
 private:
     void loadInitialL1Cache();
@@ -46,8 +69,14 @@ private:
     qsizetype indexOf(const DeckItem* item) const;
     void save();
 
+    void setItemBoard(const DeckItemPtr& item, const std::optional<QUuid>& board);
+
     MediaStorageService& m_media;
+    AppSettings& m_settings;
+    AppStatisticsManager& m_statistics;
     StoreContext* m_context = nullptr;
+    std::optional<QUuid> m_activePinboardID;
+    std::unique_ptr<MemoryPressureSource> m_memoryPressureSource;
     DeckItemList m_items;
     // content hash -> clips with it; usually exactly one
     QMultiHash<QString, DeckItem*> m_byHash;

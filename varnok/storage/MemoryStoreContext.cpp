@@ -10,3 +10,12 @@ std::optional<DeckItemList> MemoryStoreContext::fetchAllItemsNewestFirst()
     });
     return items;
 }
+
+std::optional<QList<PinboardPtr>> MemoryStoreContext::fetchAllBoardsOldestFirst()
+{
+    QList<PinboardPtr> boards(m_boards.cbegin(), m_boards.cend());
+    std::stable_sort(boards.begin(), boards.end(), [](const PinboardPtr& a, const PinboardPtr& b) {
+        return a->createdAt() < b->createdAt();
+    });
+    return boards;
+}

@@ -1,8 +1,12 @@
 #pragma once
 
 #include "model/DeckItem.h"
+#include "model/Pinboard.h"
 
-// The clips as the store keeps them. Changes collect in the context and reach the store when save() commits.
+#include <QList>
+
+// The clips and boards as the store keeps them. Changes collect in the context and reach the store when
+// save() commits them together; a failed save keeps them for the next one.
 class StoreContext {
 public:
     virtual ~StoreContext() = default;
@@ -12,5 +16,12 @@ public:
     // Marks a stored clip whose attributes changed.
     virtual void update(const DeckItemPtr& item) = 0;
     virtual void remove(const DeckItemPtr& item) = 0;
+
+    // Every board, oldest first.
+    virtual std::optional<QList<PinboardPtr>> fetchAllBoardsOldestFirst() = 0;
+    virtual void insertBoard(const PinboardPtr& board) = 0;
+    virtual void updateBoard(const PinboardPtr& board) = 0;
+    virtual void removeBoard(const PinboardPtr& board) = 0;
+
     virtual bool save() = 0;
 };

@@ -26,7 +26,7 @@ PasteboardSnapshot snapshotWith(const QString& text, const QStringList& extraTyp
 // The capture chain on the in-memory platform.
 struct Capture {
     Capture()
-        : deck(*env.media)
+        : deck(*env.media, env.settings(), env.statistics())
         , builder(deck, *env.media)
         , monitor(pasteboard, workspace, env.settings(), builder)
     {

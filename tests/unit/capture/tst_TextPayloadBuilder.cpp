@@ -125,7 +125,7 @@ private Q_SLOTS:
     {
         TestEnvironment env;
         MemoryStoreContext store;
-        DeckCacheManager deck(*env.media);
+        DeckCacheManager deck(*env.media, env.settings(), env.statistics());
         deck.configure(&store);
         TextPayloadBuilder builder(deck, *env.media);
         int sounds = 0;

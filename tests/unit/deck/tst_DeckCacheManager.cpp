@@ -8,11 +8,12 @@
 namespace {
 DeckItemPtr clip(const QString& hash, const QDateTime& at = {}, std::optional<QUuid> board = std::nullopt)
 {
-    return std::make_shared<DeckItem>(DeckItem::Attributes{.id = QUuid::createUuid(),
-                                                           .contentHash = hash,
-                                                           .previewText = hash,
-                                                           .createdAt = at,
-                                                           .pinboardID = board});
+    return std::make_shared<DeckItem>(
+        DeckItem::Attributes{.id = QUuid::createUuid(),
+                             .contentHash = hash,
+                             .previewText = hash,
+                             .createdAt = at.isValid() ? at : Clock::shared().now(),
+                             .pinboardID = board});
 }
 
 QStringList hashes(const DeckCacheManager& deck)
@@ -32,9 +33,9 @@ private Q_SLOTS:
     {
         TestEnvironment env;
         MemoryStoreContext store;
-        DeckCacheManager deck(*env.media);
+        DeckCacheManager deck(*env.media, env.settings(), env.statistics());
         deck.configure(&store);
-        const qint64 copiesBefore = AppStatisticsManager::shared().copiesThisRun();
+        const qint64 copiesBefore = env.statistics().totalCopiesCount();
 
         const auto a = clip(QStringLiteral("A"));
         deck.upsertItem(a);
@@ -52,7 +53,7 @@ private Q_SLOTS:
         QCOMPARE(a->createdAt(), env.clock.now());
         QVERIFY(a->isPinned());
         QCOMPARE(a->pinboardID(), board); // a copy without a board keeps the clip's board
-        QCOMPARE(AppStatisticsManager::shared().copiesThisRun() - copiesBefore, 3);
+        QCOMPARE(env.statistics().totalCopiesCount() - copiesBefore, 3);
 
         // A clip typed for another board takes the existing clip there.
         const QUuid other = QUuid::createUuid();
@@ -73,7 +74,7 @@ private Q_SLOTS:
         store.insert(older);
         store.insert(newer);
         store.insert(clip(QStringLiteral("Y"), t0.addSecs(-5)));
-        DeckCacheManager deck(*env.media);
+        DeckCacheManager deck(*env.media, env.settings(), env.statistics());
         deck.configure(&store);
         QCOMPARE(hashes(deck), (QStringList{QStringLiteral("Y"), QStringLiteral("X"), QStringLiteral("X")}));
         QCOMPARE(deck.itemWithContentHash(QStringLiteral("X")), newer);
@@ -89,14 +90,15 @@ private Q_SLOTS:
     {
         TestEnvironment env;
         MemoryStoreContext store;
-        DeckCacheManager deck(*env.media);
+        DeckCacheManager deck(*env.media, env.settings(), env.statistics());
         deck.configure(&store);
         const auto saved = env.media->writeTextPayload(QStringLiteral("payload")).value;
         QVERIFY(saved);
         const QString path = env.media->fileURL(saved->filename);
         auto a = std::make_shared<DeckItem>(DeckItem::Attributes{.id = QUuid::createUuid(),
                                                                  .contentHash = QStringLiteral("A"),
-                                                                 .payloadFilename = saved->filename});
+                                                                 .payloadFilename = saved->filename,
+                                                                 .createdAt = env.clock.now()});
         deck.upsertItem(a);
         QSignalSpy removed(&deck, &DeckCacheManager::itemRemoved);
         deck.deleteItem(a);
@@ -120,7 +122,7 @@ private Q_SLOTS:
     {
         TestEnvironment env;
         MemoryStoreContext store;
-        DeckCacheManager deck(*env.media);
+        DeckCacheManager deck(*env.media, env.settings(), env.statistics());
         deck.configure(&store);
         const auto a = clip(QStringLiteral("A"));
         deck.upsertItem(a);
@@ -135,12 +137,12 @@ private Q_SLOTS:
     void unconfiguredDeckRecordsNothing()
     {
         TestEnvironment env;
-        DeckCacheManager deck(*env.media);
-        const qint64 copiesBefore = AppStatisticsManager::shared().copiesThisRun();
+        DeckCacheManager deck(*env.media, env.settings(), env.statistics());
+        const qint64 copiesBefore = env.statistics().totalCopiesCount();
         const auto a = clip(QStringLiteral("A"));
         deck.upsertItem(a);
         QVERIFY(deck.items().isEmpty());
-        QCOMPARE(AppStatisticsManager::shared().copiesThisRun(), copiesBefore);
+        QCOMPARE(env.statistics().totalCopiesCount(), copiesBefore);
         deck.togglePin(a); // flips, saves nothing
         QVERIFY(a->isPinned());
     }
@@ -151,7 +153,7 @@ private Q_SLOTS:
         MemoryStoreContext store;
         store.insert(clip(QStringLiteral("demo_1")));
         store.insert(clip(QStringLiteral("x_demo_1")));
-        DeckCacheManager deck(*env.media);
+        DeckCacheManager deck(*env.media, env.settings(), env.statistics());
         deck.configure(&store);
         QCOMPARE(hashes(deck), QStringList{QStringLiteral("x_demo_1")});
         QCOMPARE(store.count(), 1);

@@ -1,0 +1,244 @@
+#include "TestSupport.h"
+#include "storage/StoreContainer.h"
+#include "telemetry/TelemetryService.h"
+
+#include <QtTest>
+
+#include <sys/stat.h>
+
+namespace {
+DeckItemPtr clip(const QString& text, bool pinned = false, std::optional<QUuid> board = std::nullopt)
+{
+    return std::make_shared<DeckItem>(DeckItem::Attributes{.id = QUuid::createUuid(),
+                                                           .contentHash = text + QStringLiteral("-hash"),
+                                                           .kind = DeckItemKind::code,
+                                                           .previewText = text,
+                                                           .rawText = text,
+                                                           .payloadSizeBytes = text.size(),
+                                                           .sourceAppBundleID = QStringLiteral("org.example"),
+                                                           .sourceAppName = QStringLiteral("Example"),
+                                                           .headerTintHex = QStringLiteral("#0A84FF"),
+                                                           .metadataSubtitle = QStringLiteral("x"),
+                                                           .urlTitle = QStringLiteral("title"),
+                                                           .createdAt = Clock::shared().now(),
+                                                           .isPinned = pinned,
+                                                           .pinboardID = board});
+}
+
+QStringList previews(SqliteStore& store)
+{
+    QStringList list;
+    for (const auto& item : store.fetchAllItemsNewestFirst().value_or(DeckItemList{})) {
+        list.append(item->previewText());
+    }
+    list.sort();
+    return list;
+}
+
+void addClips(const QString& path, const QStringList& texts)
+{
+    QString error;
+    auto store = SqliteStore::open(path, &error);
+    QVERIFY2(store, qPrintable(error));
+    for (const QString& text : texts) {
+        store->insert(clip(text));
+    }
+    QVERIFY(store->save());
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+int mode(const QString& path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+}
+
+QStringList asideCopies(const StoreContainer::Paths& p)
+{
+    return QDir(p.dataFolder).entryList({QStringLiteral("varnok.store.corrupted_*")}, QDir::Files);
+}
+} // namespace
+
+class tst_StoreContainer : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void firstLaunch()
+    {
+        TestEnvironment env;
+        StoreContainer container(env.folder.path());
+        QCOMPARE(container.setup(), StoreContainer::Outcome::Opened);
+        const auto& p = container.paths();
+        QCOMPARE(mode(p.dataFolder), 0700);
+        QCOMPARE(mode(p.backupFolder), 0700);
+        QCOMPARE(mode(p.store), 0600);
+        QVERIFY(!QFile::exists(p.backup));
+        container.store()->insert(clip(QStringLiteral("one")));
+        QVERIFY(container.store()->save());
+        QCOMPARE(mode(p.store + QStringLiteral("-wal")), 0600);
+    }
+
+    void roundTripOfEveryAttribute()
+    {
+        TestEnvironment env;
+        const QString path = env.folder.filePath(QStringLiteral("s.store"));
+        const QUuid board = QUuid::createUuid();
+        auto original = clip(QStringLiteral("émoji 👍🏽"), true, board);
+        original->setUrlHeroImageFilename(QStringLiteral("hero.png"));
+        auto odd = std::make_shared<DeckItem>(
+            DeckItem::Attributes{.id = QUuid::createUuid(), .createdAt = env.clock.now().addSecs(-5)},
+            QStringLiteral("hologram"));
+        auto pinboard = std::make_shared<Pinboard>(Pinboard::Attributes{.title = QStringLiteral("Work")});
+        {
+            QString error;
+            auto store = SqliteStore::open(path, &error);
+            store->insert(original);
+            store->insert(odd);
+            store->insertBoard(pinboard);
+            QVERIFY(store->save());
+        }
+        QString error;
+        auto store = SqliteStore::open(path, &error);
+        const DeckItemList items = *store->fetchAllItemsNewestFirst();
+        QCOMPARE(items.size(), 2);
+        const DeckItem& a = *items.first();
+        QCOMPARE(a.id(), original->id());
+        QCOMPARE(a.contentHash(), original->contentHash());
+        QCOMPARE(a.kind(), DeckItemKind::code);
+        QCOMPARE(a.previewText(), original->previewText());
+        QCOMPARE(a.rawText(), original->rawText());
+        QVERIFY(!a.payloadFilename());
+        QCOMPARE(a.payloadSizeBytes(), original->payloadSizeBytes());
+        QCOMPARE(a.sourceAppName(), QStringLiteral("Example"));
+        QCOMPARE(a.urlTitle(), QStringLiteral("title"));
+        QVERIFY(!a.urlDomain());
+        QCOMPARE(a.urlHeroImageFilename(), QStringLiteral("hero.png"));
+        QCOMPARE(a.createdAt(), original->createdAt());
+        QVERIFY(a.isPinned());
+        QCOMPARE(a.pinboardID(), board);
+        QCOMPARE(items.last()->kindRaw(), QStringLiteral("hologram"));
+        QCOMPARE(items.last()->kind(), DeckItemKind::text);
+        const auto boards = *store->fetchAllBoardsOldestFirst();
+        QCOMPARE(boards.size(), 1);
+        QCOMPARE(boards.first()->title(), QStringLiteral("Work"));
+        QCOMPARE(boards.first()->emoji(), QStringLiteral("📌"));
+        QCOMPARE(boards.first()->badgeColorHex(), QStringLiteral("#BF5AF2"));
+    }
+
+    void legacyStoreIsCopied()
+    {
+        TestEnvironment env;
+        const auto p = StoreContainer::pathsFor(env.folder.path());
+        addClips(p.legacyStore, {QStringLiteral("from an earlier version")});
+        StoreContainer container(env.folder.path());
+        QCOMPARE(container.setup(), StoreContainer::Outcome::Opened);
+        QCOMPARE(previews(*container.store()), QStringList{QStringLiteral("from an earlier version")});
+        QVERIFY(QFile::exists(p.legacyStore));
+    }
+
+    void backupFollowsEachGoodLaunch()
+    {
+        TestEnvironment env;
+        const auto p = StoreContainer::pathsFor(env.folder.path());
+        {
+            StoreContainer first(env.folder.path());
+            first.setup();
+            first.store()->insert(clip(QStringLiteral("a")));
+            first.store()->save();
+        }
+        {
+            StoreContainer second(env.folder.path());
+            QCOMPARE(second.setup(), StoreContainer::Outcome::Opened);
+            second.store()->insert(clip(QStringLiteral("b")));
+            second.store()->save();
+        }
+        QString error;
+        QCOMPARE(previews(*SqliteStore::open(p.backup, &error)), QStringList{QStringLiteral("a")});
+        StoreContainer third(env.folder.path());
+        third.setup();
+        QCOMPARE(previews(*SqliteStore::open(p.backup, &error)),
+                 (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+        QCOMPARE(mode(p.backup), 0600);
+    }
+
+    void damagedStoreRestoresTheBackup()
+    {
+        TestEnvironment env;
+        const auto p = StoreContainer::pathsFor(env.folder.path());
+        {
+            StoreContainer first(env.folder.path());
+            first.setup();
+            first.store()->insert(clip(QStringLiteral("kept")));
+            first.store()->save();
+        }
+        StoreContainer{env.folder.path()}.setup(); // takes the backup
+        writeFile(p.store, QByteArray(8192, 'Z'));
+        QSignalSpy errors(&TelemetryService::shared(), &TelemetryService::errorRecorded);
+
+        StoreContainer container(env.folder.path());
+        QCOMPARE(container.setup(), StoreContainer::Outcome::RestoredBackup);
+        QCOMPARE(previews(*container.store()), QStringList{QStringLiteral("kept")});
+        QCOMPARE(asideCopies(p).size(), 1);
+        QCOMPARE(errors.count(), 1);
+        QCOMPARE(errors.first().at(1).toString(), QStringLiteral("SQLite.init"));
+        // The good backup was not replaced by the damaged file.
+        QString error;
+        QCOMPARE(previews(*SqliteStore::open(p.backup, &error)), QStringList{QStringLiteral("kept")});
+    }
+
+    void damagedStoreAndBackupGiveANewStore()
+    {
+        TestEnvironment env;
+        const auto p = StoreContainer::pathsFor(env.folder.path());
+        QDir().mkpath(p.backupFolder);
+        writeFile(p.store,
+                  "not a database at all, but long enough to look like a header........................");
+        writeFile(p.backup, QByteArray(4096, 'B'));
+        {
+            StoreContainer container(env.folder.path());
+            QCOMPARE(container.setup(), StoreContainer::Outcome::CreatedEmpty);
+            QVERIFY(previews(*container.store()).isEmpty());
+            QCOMPARE(asideCopies(p).size(), 2); // the store, then the restored copy of the backup
+            container.store()->insert(clip(QStringLiteral("survives the quit")));
+            QVERIFY(container.store()->save());
+        }
+        StoreContainer next(env.folder.path());
+        QCOMPARE(next.setup(), StoreContainer::Outcome::Opened);
+        QCOMPARE(previews(*next.store()), QStringList{QStringLiteral("survives the quit")});
+        QCOMPARE(asideCopies(p).size(), 2); // no new copy at a good launch
+    }
+
+    void noStoreFileCanBeCreated()
+    {
+        TestEnvironment env;
+        // A file where the data folder should be: nothing can be created below it.
+        writeFile(env.folder.filePath(QStringLiteral("varnok")), "in the way");
+        StoreContainer container(env.folder.path());
+        QCOMPARE(container.setup(), StoreContainer::Outcome::InMemory);
+        QVERIFY(container.store()->isInMemory());
+        container.store()->insert(clip(QStringLiteral("memory only")));
+        QVERIFY(container.store()->save());
+        QCOMPARE(previews(*container.store()), QStringList{QStringLiteral("memory only")});
+    }
+
+    void schemaVersionIsRecorded()
+    {
+        TestEnvironment env;
+        StoreContainer container(env.folder.path());
+        container.setup();
+        QProcess sqlite;
+        sqlite.start(QStringLiteral("sqlite3"),
+                     {container.paths().store,
+                      QStringLiteral("SELECT value FROM Metadata WHERE key='schemaVersion'")});
+        QVERIFY(sqlite.waitForFinished());
+        QCOMPARE(sqlite.readAllStandardOutput().trimmed(), QByteArray("1.0.0"));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_StoreContainer)
+#include "tst_StoreContainer.moc"

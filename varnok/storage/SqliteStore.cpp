@@ -1,0 +1,395 @@
+#include "SqliteStore.h"
+
+#include <QFile>
+
+#include <sqlite3.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+const char* const schema = R"sql(
+CREATE TABLE IF NOT EXISTS Metadata (key TEXT PRIMARY KEY, value TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS DeckItem (
+    id TEXT PRIMARY KEY NOT NULL,
+    contentHash TEXT NOT NULL,
+    kindRaw TEXT NOT NULL,
+    previewText TEXT NOT NULL,
+    rawText TEXT,
+    payloadFilename TEXT,
+    thumbnailFilename TEXT,
+    payloadSizeBytes INTEGER NOT NULL,
+    sourceAppBundleID TEXT NOT NULL,
+    sourceAppName TEXT NOT NULL,
+    headerTintHex TEXT NOT NULL,
+    metadataSubtitle TEXT NOT NULL,
+    urlTitle TEXT,
+    urlDomain TEXT,
+    urlHeroImageFilename TEXT,
+    createdAt REAL NOT NULL,
+    isPinned INTEGER NOT NULL,
+    pinboardID TEXT
+);
+CREATE INDEX IF NOT EXISTS DeckItem_createdAt ON DeckItem (createdAt);
+CREATE TABLE IF NOT EXISTS Pinboard (
+    id TEXT PRIMARY KEY NOT NULL,
+    title TEXT NOT NULL,
+    emoji TEXT NOT NULL,
+    badgeColorHex TEXT NOT NULL,
+    createdAt REAL NOT NULL
+);
+)sql";
+
+QString uuidText(const QUuid& id)
+{
+    return id.toString(QUuid::WithoutBraces).toUpper();
+}
+
+double secondsSinceEpoch(const QDateTime& time)
+{
+    return double(time.toMSecsSinceEpoch()) / 1000.0;
+}
+
+QDateTime fromSeconds(double seconds)
+{
+    return QDateTime::fromMSecsSinceEpoch(qRound64(seconds * 1000.0));
+}
+
+} // namespace
+
+// A prepared statement, finalised when it goes out of scope.
+struct SqliteStore::Statement {
+    Statement(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr); }
+    ~Statement() { sqlite3_finalize(stmt); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    bool ok() const { return stmt != nullptr; }
+    void bind(int index, const QString& value)
+    {
+        const QByteArray utf8 = value.toUtf8();
+        sqlite3_bind_text(stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+    }
+    void bind(int index, const std::optional<QString>& value)
+    {
+        if (value) {
+            bind(index, *value);
+        } else {
+            sqlite3_bind_null(stmt, index);
+        }
+    }
+    void bind(int index, qint64 value) { sqlite3_bind_int64(stmt, index, value); }
+    void bind(int index, double value) { sqlite3_bind_double(stmt, index, value); }
+
+    QString text(int column) const
+    {
+        const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+        return QString::fromUtf8(data, sqlite3_column_bytes(stmt, column));
+    }
+    std::optional<QString> optionalText(int column) const
+    {
+        if (sqlite3_column_type(stmt, column) == SQLITE_NULL) {
+            return std::nullopt;
+        }
+        return text(column);
+    }
+    int step() { return sqlite3_step(stmt); }
+
+    sqlite3_stmt* stmt = nullptr;
+};
+
+SqliteStore::SqliteStore(sqlite3* db, bool inMemory)
+    : m_db(db)
+    , m_inMemory(inMemory)
+{
+}
+
+SqliteStore::~SqliteStore()
+{
+    sqlite3_close_v2(m_db);
+}
+
+std::unique_ptr<SqliteStore> SqliteStore::open(const QString& path, QString* error)
+{
+    // Create the file ourselves so it is owner-only from the start; SQLite gives the -wal and -shm
+    // companions the same permissions.
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        if (error) {
+            *error = QStringLiteral("cannot create the store file");
+        }
+        return nullptr;
+    }
+    ::close(fd);
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(native.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
+        SQLITE_OK) {
+        if (error) {
+            *error = QString::fromUtf8(sqlite3_errmsg(db));
+        }
+        sqlite3_close_v2(db);
+        return nullptr;
+    }
+    return prepare(db, false, error);
+}
+
+std::unique_ptr<SqliteStore> SqliteStore::openInMemory(QString* error)
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+        if (error) {
+            *error = QString::fromUtf8(sqlite3_errmsg(db));
+        }
+        sqlite3_close_v2(db);
+        return nullptr;
+    }
+    return prepare(db, true, error);
+}
+
+std::unique_ptr<SqliteStore> SqliteStore::prepare(sqlite3* db, bool inMemory, QString* error)
+{
+    std::unique_ptr<SqliteStore> store(new SqliteStore(db, inMemory));
+    auto fail = [&](const QString& what) -> std::unique_ptr<SqliteStore> {
+        if (error) {
+            *error = what.isEmpty() ? QString::fromUtf8(sqlite3_errmsg(db)) : what;
+        }
+        return nullptr;
+    };
+    sqlite3_busy_timeout(db, 2000);
+    // A file that is not a database fails here already.
+    {
+        Statement check(db, "PRAGMA quick_check");
+        if (!check.ok() || check.step() != SQLITE_ROW) {
+            return fail({});
+        }
+        const QString verdict = check.text(0);
+        if (verdict != QLatin1String("ok")) {
+            return fail(QStringLiteral("integrity check failed: %1").arg(verdict));
+        }
+    }
+    // WAL with synchronous=NORMAL: a committed change survives a crash of the application.
+    if (!inMemory && !store->exec("PRAGMA journal_mode=WAL")) {
+        return fail({});
+    }
+    if (!store->exec("PRAGMA synchronous=NORMAL") || !store->exec("BEGIN IMMEDIATE") ||
+        !store->exec(schema)) {
+        return fail({});
+    }
+    {
+        Statement version(db, "SELECT value FROM Metadata WHERE key = 'schemaVersion'");
+        if (version.ok() && version.step() == SQLITE_ROW && version.text(0) != schemaVersion) {
+            store->exec("ROLLBACK");
+            return fail(QStringLiteral("unknown schema version %1").arg(version.text(0)));
+        }
+    }
+    {
+        Statement record(db, "INSERT OR IGNORE INTO Metadata (key, value) VALUES ('schemaVersion', ?1)");
+        record.bind(1, schemaVersion);
+        if (!record.ok() || record.step() != SQLITE_DONE) {
+            store->exec("ROLLBACK");
+            return fail({});
+        }
+    }
+    if (!store->exec("COMMIT")) {
+        return fail({});
+    }
+    return store;
+}
+
+bool SqliteStore::exec(const char* sql)
+{
+    char* message = nullptr;
+    if (sqlite3_exec(m_db, sql, nullptr, nullptr, &message) != SQLITE_OK) {
+        m_lastError = QString::fromUtf8(message ? message : sqlite3_errmsg(m_db));
+        sqlite3_free(message);
+        return false;
+    }
+    return true;
+}
+
+bool SqliteStore::checkpoint()
+{
+    return m_inMemory || exec("PRAGMA wal_checkpoint(TRUNCATE)");
+}
+
+std::optional<DeckItemList> SqliteStore::fetchAllItemsNewestFirst()
+{
+    Statement query(
+        m_db, "SELECT id, contentHash, kindRaw, previewText, rawText, payloadFilename, thumbnailFilename, "
+              "payloadSizeBytes, sourceAppBundleID, sourceAppName, headerTintHex, metadataSubtitle, "
+              "urlTitle, urlDomain, urlHeroImageFilename, createdAt, isPinned, pinboardID "
+              "FROM DeckItem ORDER BY createdAt DESC");
+    if (!query.ok()) {
+        m_lastError = QString::fromUtf8(sqlite3_errmsg(m_db));
+        return std::nullopt;
+    }
+    DeckItemList items;
+    int rc = SQLITE_ROW;
+    while ((rc = query.step()) == SQLITE_ROW) {
+        const std::optional<QString> board = query.optionalText(17);
+        DeckItem::Attributes a{
+            .id = QUuid::fromString(query.text(0)),
+            .contentHash = query.text(1),
+            .previewText = query.text(3),
+            .rawText = query.optionalText(4),
+            .payloadFilename = query.optionalText(5),
+            .thumbnailFilename = query.optionalText(6),
+            .payloadSizeBytes = sqlite3_column_int64(query.stmt, 7),
+            .sourceAppBundleID = query.text(8),
+            .sourceAppName = query.text(9),
+            .headerTintHex = query.text(10),
+            .metadataSubtitle = query.text(11),
+            .urlTitle = query.optionalText(12),
+            .urlDomain = query.optionalText(13),
+            .urlHeroImageFilename = query.optionalText(14),
+            .createdAt = fromSeconds(sqlite3_column_double(query.stmt, 15)),
+            .isPinned = sqlite3_column_int(query.stmt, 16) != 0,
+            .pinboardID = board ? std::optional<QUuid>(QUuid::fromString(*board)) : std::nullopt,
+        };
+        items.append(std::make_shared<DeckItem>(std::move(a), query.text(2)));
+    }
+    if (rc != SQLITE_DONE) {
+        m_lastError = QString::fromUtf8(sqlite3_errmsg(m_db));
+        return std::nullopt;
+    }
+    return items;
+}
+
+std::optional<QList<PinboardPtr>> SqliteStore::fetchAllBoardsOldestFirst()
+{
+    Statement query(m_db,
+                    "SELECT id, title, emoji, badgeColorHex, createdAt FROM Pinboard ORDER BY createdAt ASC");
+    if (!query.ok()) {
+        return std::nullopt;
+    }
+    QList<PinboardPtr> boards;
+    int rc = SQLITE_ROW;
+    while ((rc = query.step()) == SQLITE_ROW) {
+        boards.append(std::make_shared<Pinboard>(Pinboard::Attributes{
+            .id = QUuid::fromString(query.text(0)),
+            .title = query.text(1),
+            .emoji = query.text(2),
+            .badgeColorHex = query.text(3),
+            .createdAt = fromSeconds(sqlite3_column_double(query.stmt, 4)),
+        }));
+    }
+    if (rc != SQLITE_DONE) {
+        return std::nullopt;
+    }
+    return boards;
+}
+
+void SqliteStore::insert(const DeckItemPtr& item)
+{
+    m_pendingItems.insert(item.get(), {item, Change::Write});
+}
+
+void SqliteStore::update(const DeckItemPtr& item)
+{
+    m_pendingItems.insert(item.get(), {item, Change::Write});
+}
+
+void SqliteStore::remove(const DeckItemPtr& item)
+{
+    m_pendingItems.insert(item.get(), {item, Change::Delete});
+}
+
+void SqliteStore::insertBoard(const PinboardPtr& board)
+{
+    m_pendingBoards.insert(board.get(), {board, Change::Write});
+}
+
+void SqliteStore::updateBoard(const PinboardPtr& board)
+{
+    m_pendingBoards.insert(board.get(), {board, Change::Write});
+}
+
+void SqliteStore::removeBoard(const PinboardPtr& board)
+{
+    m_pendingBoards.insert(board.get(), {board, Change::Delete});
+}
+
+bool SqliteStore::writeItem(const DeckItem& item)
+{
+    Statement write(m_db,
+                    "INSERT OR REPLACE INTO DeckItem (id, contentHash, kindRaw, previewText, rawText, "
+                    "payloadFilename, thumbnailFilename, payloadSizeBytes, sourceAppBundleID, sourceAppName, "
+                    "headerTintHex, metadataSubtitle, urlTitle, urlDomain, urlHeroImageFilename, createdAt, "
+                    "isPinned, pinboardID) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, "
+                    "?14, ?15, ?16, ?17, ?18)");
+    if (!write.ok()) {
+        return false;
+    }
+    write.bind(1, uuidText(item.id()));
+    write.bind(2, item.contentHash());
+    write.bind(3, item.kindRaw());
+    write.bind(4, item.previewText());
+    write.bind(5, item.rawText());
+    write.bind(6, item.payloadFilename());
+    write.bind(7, item.thumbnailFilename());
+    write.bind(8, item.payloadSizeBytes());
+    write.bind(9, item.sourceAppBundleID());
+    write.bind(10, item.sourceAppName());
+    write.bind(11, item.headerTintHex());
+    write.bind(12, item.metadataSubtitle());
+    write.bind(13, item.urlTitle());
+    write.bind(14, item.urlDomain());
+    write.bind(15, item.urlHeroImageFilename());
+    write.bind(16, secondsSinceEpoch(item.createdAt()));
+    write.bind(17, qint64(item.isPinned() ? 1 : 0));
+    write.bind(18, item.pinboardID() ? std::optional<QString>(uuidText(*item.pinboardID())) : std::nullopt);
+    return write.step() == SQLITE_DONE;
+}
+
+bool SqliteStore::writeBoard(const Pinboard& board)
+{
+    Statement write(m_db, "INSERT OR REPLACE INTO Pinboard (id, title, emoji, badgeColorHex, createdAt) "
+                          "VALUES (?1, ?2, ?3, ?4, ?5)");
+    if (!write.ok()) {
+        return false;
+    }
+    write.bind(1, uuidText(board.id()));
+    write.bind(2, board.title());
+    write.bind(3, board.emoji());
+    write.bind(4, board.badgeColorHex());
+    write.bind(5, secondsSinceEpoch(board.createdAt()));
+    return write.step() == SQLITE_DONE;
+}
+
+bool SqliteStore::deleteRow(const char* table, const QUuid& id)
+{
+    Statement remove(m_db, qstrcmp(table, "Pinboard") == 0 ? "DELETE FROM Pinboard WHERE id = ?1"
+                                                           : "DELETE FROM DeckItem WHERE id = ?1");
+    if (!remove.ok()) {
+        return false;
+    }
+    remove.bind(1, uuidText(id));
+    return remove.step() == SQLITE_DONE;
+}
+
+bool SqliteStore::save()
+{
+    if (m_pendingItems.isEmpty() && m_pendingBoards.isEmpty()) {
+        return true;
+    }
+    if (!exec("BEGIN IMMEDIATE")) {
+        return false;
+    }
+    bool ok = true;
+    for (auto it = m_pendingItems.cbegin(); ok && it != m_pendingItems.cend(); ++it) {
+        ok = it->second == Change::Write ? writeItem(*it->first) : deleteRow("DeckItem", it->first->id());
+    }
+    for (auto it = m_pendingBoards.cbegin(); ok && it != m_pendingBoards.cend(); ++it) {
+        ok = it->second == Change::Write ? writeBoard(*it->first) : deleteRow("Pinboard", it->first->id());
+    }
+    if (!ok || !exec("COMMIT")) {
+        m_lastError = QString::fromUtf8(sqlite3_errmsg(m_db));
+        exec("ROLLBACK");
+        return false; // the changes stay pending for the next save
+    }
+    m_pendingItems.clear();
+    m_pendingBoards.clear();
+    return true;
+}

@@ -1,0 +1,146 @@
+#include "StoreContainer.h"
+
+#include "model/Clock.h"
+#include "telemetry/TelemetryService.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTextStream>
+
+#include <sys/stat.h>
+
+namespace {
+
+const char* const companions[] = {"-wal", "-shm"};
+
+void makePrivateFolder(const QString& path)
+{
+    QDir().mkpath(path);
+    ::chmod(QFile::encodeName(path).constData(), 0700);
+}
+
+// Copies through a temporary file so that a half-written copy never replaces a good one.
+bool copyPrivately(const QString& from, const QString& to)
+{
+    const QString temporary = to + QStringLiteral(".partial");
+    QFile::remove(temporary);
+    if (!QFile::copy(from, temporary)) {
+        return false;
+    }
+    QFile::setPermissions(temporary, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QFile::remove(to);
+    return QFile::rename(temporary, to);
+}
+
+} // namespace
+
+StoreContainer::Paths StoreContainer::pathsFor(const QString& applicationSupport)
+{
+    Paths p;
+    p.dataFolder = applicationSupport + QStringLiteral("/varnok");
+    p.store = p.dataFolder + QStringLiteral("/varnok.store");
+    p.backupFolder = p.dataFolder + QStringLiteral("/backups");
+    p.backup = p.backupFolder + QStringLiteral("/varnok.store.bak");
+    p.legacyStore = applicationSupport + QStringLiteral("/default.store");
+    return p;
+}
+
+StoreContainer::StoreContainer(const QString& applicationSupport)
+    : m_paths(pathsFor(applicationSupport))
+{
+}
+
+StoreContainer::Outcome StoreContainer::setup()
+{
+    makePrivateFolder(m_paths.dataFolder);
+    makePrivateFolder(m_paths.backupFolder);
+
+    // A store of an earlier version is copied over once; the old file stays where it is.
+    if (!QFile::exists(m_paths.store) && QFile::exists(m_paths.legacyStore)) {
+        copyPrivately(m_paths.legacyStore, m_paths.store);
+    }
+
+    const bool existed = QFile::exists(m_paths.store);
+    QString error;
+    m_store = SqliteStore::open(m_paths.store, &error);
+    if (m_store) {
+        // Only a store that opened and passed the check replaces the backup.
+        if (existed) {
+            refreshBackup();
+        }
+        return m_outcome = Outcome::Opened;
+    }
+
+    QTextStream(stdout) << "Failed to initialize SQLite at " << m_paths.store << ": " << error << Qt::endl;
+    TelemetryService::shared().recordError(error, QStringLiteral("SQLite.init"));
+
+    if (QFile::exists(m_paths.store)) {
+        moveAside(error);
+    }
+    if (restoreBackup()) {
+        m_store = SqliteStore::open(m_paths.store, &error);
+        if (m_store) {
+            return m_outcome = Outcome::RestoredBackup;
+        }
+        moveAside(error);
+    }
+    // No usable backup: a new, empty store in the same place keeps this run's clips.
+    m_store = SqliteStore::open(m_paths.store, &error);
+    if (m_store) {
+        return m_outcome = Outcome::CreatedEmpty;
+    }
+    m_store = SqliteStore::openInMemory(&error);
+    return m_outcome = m_store ? Outcome::InMemory : Outcome::Failed;
+}
+
+void StoreContainer::refreshBackup()
+{
+    // Everything committed goes into the main file first, so the copy of that file is the whole store.
+    m_store->checkpoint();
+    copyPrivately(m_paths.store, m_paths.backup);
+    for (const char* suffix : companions) {
+        const QString companion = m_paths.store + QLatin1String(suffix);
+        const QString backup = m_paths.backup.chopped(4) + QLatin1String(suffix) + QStringLiteral(".bak");
+        QFile::remove(backup);
+        if (QFile::exists(companion)) {
+            copyPrivately(companion, backup);
+        }
+    }
+}
+
+void StoreContainer::moveAside(const QString&)
+{
+    // The log and shared-memory files belong to the damaged file: left beside a restored store, SQLite would
+    // replay that log into it. They move aside with it.
+    // Never over an earlier damaged copy: it may be all that is left of someone's history.
+    qint64 seconds = Clock::shared().now().toSecsSinceEpoch();
+    QString aside;
+    do {
+        aside = m_paths.store + QStringLiteral(".corrupted_") + QString::number(seconds++);
+    } while (QFile::exists(aside));
+    QFile::rename(m_paths.store, aside);
+    for (const char* suffix : companions) {
+        const QString companion = m_paths.store + QLatin1String(suffix);
+        if (QFile::exists(companion)) {
+            QFile::remove(aside + QLatin1String(suffix));
+            QFile::rename(companion, aside + QLatin1String(suffix));
+        }
+    }
+}
+
+bool StoreContainer::restoreBackup()
+{
+    if (!QFile::exists(m_paths.backup)) {
+        return false;
+    }
+    if (!copyPrivately(m_paths.backup, m_paths.store)) {
+        return false;
+    }
+    for (const char* suffix : companions) {
+        const QString backup = m_paths.backup.chopped(4) + QLatin1String(suffix) + QStringLiteral(".bak");
+        if (QFile::exists(backup)) {
+            copyPrivately(backup, m_paths.store + QLatin1String(suffix));
+        }
+    }
+    return true;
+}
