@@ -147,6 +147,113 @@ private Q_SLOTS:
         QVERIFY(a->isPinned());
     }
 
+    void retention_data()
+    {
+        QTest::addColumn<QString>("period");
+        QTest::addColumn<qint64>("age");
+        QTest::addColumn<bool>("pinned");
+        QTest::addColumn<bool>("onBoard");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("week, a second past") << "Week" << qint64(604801) << false << false << false;
+        QTest::newRow("week, exactly") << "Week" << qint64(604800) << false << false << true;
+        QTest::newRow("week, pinned") << "Week" << qint64(9000000) << true << false << true;
+        QTest::newRow("week, on a board") << "Week" << qint64(604801) << false << true << false;
+        QTest::newRow("day") << "Day" << qint64(86401) << false << false << false;
+        QTest::newRow("month is 30 days") << "Month" << qint64(2592000) << false << false << true;
+        QTest::newRow("year") << "Year" << qint64(31536001) << false << false << false;
+        QTest::newRow("forever") << "Forever" << qint64(999999999) << false << false << true;
+    }
+    void retention()
+    {
+        QFETCH(QString, period);
+        QFETCH(qint64, age);
+        QFETCH(bool, pinned);
+        QFETCH(bool, onBoard);
+        QFETCH(bool, kept);
+        TestEnvironment env;
+        env.settings().setHistoryRetention(*HistoryRetentionPeriods::fromRawValue(period));
+        MemoryStoreContext store;
+        const auto saved = env.media->writeTextPayload(QStringLiteral("payload")).value;
+        auto old = std::make_shared<DeckItem>(DeckItem::Attributes{
+            .id = QUuid::createUuid(),
+            .contentHash = QStringLiteral("old"),
+            .payloadFilename = saved->filename,
+            .createdAt = env.clock.now().addSecs(-age),
+            .isPinned = pinned,
+            .pinboardID = onBoard ? std::optional<QUuid>(QUuid::createUuid()) : std::nullopt});
+        store.insert(old);
+        DeckCacheManager deck(*env.media, env.settings(), env.statistics());
+        deck.configure(&store); // the pass at start-up
+        QCOMPARE(deck.items().size(), kept ? 1 : 0);
+        QCOMPARE(store.count(), kept ? 1 : 0);
+        QCOMPARE(QFile::exists(env.media->fileURL(saved->filename)), kept);
+    }
+
+    void retentionRunsOnNewClipsAndSettingChanges()
+    {
+        TestEnvironment env;
+        env.settings().setHistoryRetention(HistoryRetentionPeriod::forever);
+        MemoryStoreContext store;
+        DeckCacheManager deck(*env.media, env.settings(), env.statistics());
+        deck.configure(&store);
+        deck.upsertItem(clip(QStringLiteral("A")));
+        deck.upsertItem(clip(QStringLiteral("B")));
+        const auto pinned = clip(QStringLiteral("P"));
+        deck.upsertItem(pinned);
+        deck.togglePin(pinned);
+        env.clock.advance(2 * 86400);
+
+        // A re-copy moves a clip and restarts its period, but runs no pass.
+        deck.upsertItem(clip(QStringLiteral("B")));
+        env.settings().setHistoryRetention(HistoryRetentionPeriod::forever);
+        QTest::qWait(10);
+        QCOMPARE(deck.items().size(), 3);
+
+        // Switching to a day prunes at once (on the next turn of the event loop).
+        env.settings().setHistoryRetention(HistoryRetentionPeriod::day);
+        QCOMPARE(deck.items().size(), 3);
+        QTRY_COMPARE(hashes(deck), (QStringList{QStringLiteral("B"), QStringLiteral("P")}));
+
+        // Unpinning makes a clip eligible at the next pass, here the one after a new clip.
+        deck.togglePin(pinned);
+        deck.upsertItem(clip(QStringLiteral("C")));
+        QCOMPARE(hashes(deck), (QStringList{QStringLiteral("C"), QStringLiteral("B")}));
+    }
+
+    void boards()
+    {
+        TestEnvironment env;
+        MemoryStoreContext store;
+        DeckCacheManager deck(*env.media, env.settings(), env.statistics());
+        deck.configure(&store);
+        const auto work = deck.createBoard(QStringLiteral("  Work \n"));
+        env.clock.advance(1);
+        const auto home =
+            deck.createBoard(QStringLiteral("Work"), QStringLiteral("🏠"), QStringLiteral("#FF9F0A"));
+        QCOMPARE(work->title(), QStringLiteral("Work"));
+        QCOMPARE(work->emoji(), QStringLiteral("📌"));
+        QCOMPARE(work->badgeColorHex(), QStringLiteral("#BF5AF2"));
+        QCOMPARE(deck.boards(), (QList<PinboardPtr>{work, home})); // oldest first; equal titles are fine
+
+        const auto a = clip(QStringLiteral("A"));
+        deck.upsertItem(a);
+        deck.togglePin(a);
+        deck.putOnBoard(a, work);
+        deck.putOnBoard(a, home); // a clip is on one board at most
+        QCOMPARE(a->pinboardID(), home->id());
+        deck.takeOffBoard(a);
+        QVERIFY(!a->pinboardID());
+
+        deck.putOnBoard(a, work);
+        deck.setActivePinboardID(work->id());
+        deck.deleteBoard(work);
+        QVERIFY(!deck.activePinboardID());
+        QCOMPARE(deck.items(), DeckItemList{a});
+        QVERIFY(!a->pinboardID());
+        QVERIFY(a->isPinned());
+        QCOMPARE(deck.boards(), QList<PinboardPtr>{home});
+    }
+
     void demonstrationClipsAreRemovedAtLoad()
     {
         TestEnvironment env;
