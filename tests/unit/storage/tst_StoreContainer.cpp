@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "deck/DeckCacheManager.h"
 #include "storage/StoreContainer.h"
 #include "telemetry/TelemetryService.h"
 
@@ -224,6 +225,36 @@ private Q_SLOTS:
         container.store()->insert(clip(QStringLiteral("memory only")));
         QVERIFY(container.store()->save());
         QCOMPARE(previews(*container.store()), QStringList{QStringLiteral("memory only")});
+    }
+
+    void restartKeepsClipPinAndBoard()
+    {
+        TestEnvironment env;
+        QUuid boardID;
+        {
+            StoreContainer container(env.folder.path());
+            container.setup();
+            DeckCacheManager deck(*env.media, env.settings(), env.statistics());
+            deck.configure(container.store());
+            const auto a = clip(QStringLiteral("remember me"));
+            deck.upsertItem(a);
+            deck.togglePin(a);
+            const auto board = deck.createBoard(QStringLiteral("Work"));
+            boardID = board->id();
+            deck.putOnBoard(a, board);
+        }
+        StoreContainer container(env.folder.path());
+        QCOMPARE(container.setup(), StoreContainer::Outcome::Opened);
+        AppStatisticsManager statistics(*env.defaults); // as the next run reads them
+        DeckCacheManager deck(*env.media, env.settings(), statistics);
+        deck.configure(container.store());
+        QCOMPARE(deck.items().size(), 1);
+        const DeckItemPtr a = deck.items().first();
+        QCOMPARE(a->previewText(), QStringLiteral("remember me"));
+        QVERIFY(a->isPinned());
+        QCOMPARE(a->pinboardID(), boardID);
+        QCOMPARE(deck.boards().size(), 1);
+        QCOMPARE(statistics.totalCopiesCount(), 1);
     }
 
     void schemaVersionIsRecorded()

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Kills the running application with SIGKILL at random moments while copies arrive, ROUNDS times (200 when
+# run by hand, fewer in CI). After every round the store must pass SQLite's integrity check and still hold
+# every clip it had committed before the kill.
+#   crash-test.sh APP [ROUNDS]   (run inside tests/integration/run-in-xsession)
+set -euo pipefail
+app="$1"
+rounds="${2:-200}"
+store="$XDG_DATA_HOME/varnok/varnok.store"
+committed=$(mktemp)
+now=$(mktemp)
+trap 'rm -f "$committed" "$now"' EXIT
+
+for round in $(seq 1 "$rounds"); do
+    "$app" >/dev/null 2>&1 &
+    pid=$!
+    sleep 0.8
+    for n in $(seq 1 $((RANDOM % 8 + 2))); do
+        printf 'round %s copy %s %s' "$round" "$n" "$RANDOM" | xclip -selection clipboard
+        sleep 0.$((RANDOM % 6 + 1))
+    done
+    sleep 0.$((RANDOM % 9))
+    # What the store holds right now is committed; the kill may only add to it.
+    sqlite3 "$store" 'SELECT contentHash FROM DeckItem' 2>/dev/null | sort >>"$committed" || true
+    kill -KILL "$pid"
+    wait "$pid" 2>/dev/null || true
+
+    verdict=$(sqlite3 "$store" 'PRAGMA integrity_check')
+    if [ "$verdict" != ok ]; then
+        echo "round $round: integrity check says: $verdict"
+        exit 1
+    fi
+    sqlite3 "$store" 'SELECT contentHash FROM DeckItem' | sort >"$now"
+    missing=$(sort -u "$committed" | comm -23 - "$now" | wc -l)
+    if [ "$missing" != 0 ]; then
+        echo "round $round: $missing committed clips are missing"
+        exit 1
+    fi
+done
+echo "crash test: $rounds rounds, $(wc -l <"$now") clips, store intact"
