@@ -9,10 +9,11 @@ rounds="${2:-200}"
 store="$XDG_DATA_HOME/varnok/varnok.store"
 committed=$(mktemp)
 now=$(mktemp)
-trap 'rm -f "$committed" "$now"' EXIT
+log=$(mktemp)
+trap 'rm -f "$committed" "$now" "$log"' EXIT
 
 for round in $(seq 1 "$rounds"); do
-    "$app" >/dev/null 2>&1 &
+    "$app" >"$log" 2>&1 &
     pid=$!
     sleep 0.8
     for n in $(seq 1 $((RANDOM % 8 + 2))); do
@@ -22,7 +23,12 @@ for round in $(seq 1 "$rounds"); do
     sleep 0.$((RANDOM % 9))
     # What the store holds right now is committed; the kill may only add to it.
     sqlite3 "$store" 'SELECT contentHash FROM DeckItem' 2>/dev/null | sort >>"$committed" || true
-    kill -KILL "$pid"
+    if ! kill -KILL "$pid" 2>/dev/null; then
+        wait "$pid" && status=0 || status=$?
+        echo "round $round: varnok ended by itself (status $status) before the kill:"
+        cat "$log"
+        exit 1
+    fi
     wait "$pid" 2>/dev/null || true
 
     verdict=$(sqlite3 "$store" 'PRAGMA integrity_check')

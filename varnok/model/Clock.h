@@ -17,7 +17,7 @@ public:
 
 class SystemClock : public Clock {
 public:
-    QDateTime now() const override { return QDateTime::currentDateTime(); }
+    QDateTime now() const override { return QDateTime::currentDateTimeUtc(); }
 };
 
 class ManualClock : public Clock {

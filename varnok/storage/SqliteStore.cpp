@@ -53,7 +53,9 @@ double secondsSinceEpoch(const QDateTime& time)
 
 QDateTime fromSeconds(double seconds)
 {
-    return QDateTime::fromMSecsSinceEpoch(qRound64(seconds * 1000.0));
+    // UTC: a local-time QDateTime asks the C library about the time zone (a stat() of /etc/localtime) each
+    // time.
+    return QDateTime::fromMSecsSinceEpoch(qRound64(seconds * 1000.0), Qt::UTC);
 }
 
 } // namespace
@@ -93,6 +95,11 @@ struct SqliteStore::Statement {
             return std::nullopt;
         }
         return text(column);
+    }
+    QUuid uuid(int column) const
+    {
+        const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+        return QUuid::fromString(QLatin1StringView(data, sqlite3_column_bytes(stmt, column)));
     }
     int step() { return sqlite3_step(stmt); }
 
@@ -214,8 +221,31 @@ bool SqliteStore::checkpoint()
     return m_inMemory || exec("PRAGMA wal_checkpoint(TRUNCATE)");
 }
 
+namespace {
+// Source applications, colours, kinds and descriptions repeat across thousands of clips: one shared copy of
+// each keeps the loaded deck smaller and the load faster.
+class Interner {
+public:
+    QString get(const char* data, int size)
+    {
+        const QByteArray key = QByteArray::fromRawData(data, size);
+        const auto it = m_strings.constFind(key);
+        if (it != m_strings.cend()) {
+            return *it;
+        }
+        const QString value = QString::fromUtf8(data, size);
+        m_strings.insert(QByteArray(data, size), value);
+        return value;
+    }
+
+private:
+    QHash<QByteArray, QString> m_strings;
+};
+} // namespace
+
 std::optional<DeckItemList> SqliteStore::fetchAllItemsNewestFirst()
 {
+    Interner interned;
     Statement query(
         m_db, "SELECT id, contentHash, kindRaw, previewText, rawText, payloadFilename, thumbnailFilename, "
               "payloadSizeBytes, sourceAppBundleID, sourceAppName, headerTintHex, metadataSubtitle, "
@@ -227,28 +257,32 @@ std::optional<DeckItemList> SqliteStore::fetchAllItemsNewestFirst()
     }
     DeckItemList items;
     int rc = SQLITE_ROW;
+    const auto shared = [&](int column) {
+        return interned.get(reinterpret_cast<const char*>(sqlite3_column_text(query.stmt, column)),
+                            sqlite3_column_bytes(query.stmt, column));
+    };
     while ((rc = query.step()) == SQLITE_ROW) {
-        const std::optional<QString> board = query.optionalText(17);
+        const bool onBoard = sqlite3_column_type(query.stmt, 17) != SQLITE_NULL;
         DeckItem::Attributes a{
-            .id = QUuid::fromString(query.text(0)),
+            .id = query.uuid(0),
             .contentHash = query.text(1),
             .previewText = query.text(3),
             .rawText = query.optionalText(4),
             .payloadFilename = query.optionalText(5),
             .thumbnailFilename = query.optionalText(6),
             .payloadSizeBytes = sqlite3_column_int64(query.stmt, 7),
-            .sourceAppBundleID = query.text(8),
-            .sourceAppName = query.text(9),
-            .headerTintHex = query.text(10),
-            .metadataSubtitle = query.text(11),
+            .sourceAppBundleID = shared(8),
+            .sourceAppName = shared(9),
+            .headerTintHex = shared(10),
+            .metadataSubtitle = shared(11),
             .urlTitle = query.optionalText(12),
             .urlDomain = query.optionalText(13),
             .urlHeroImageFilename = query.optionalText(14),
             .createdAt = fromSeconds(sqlite3_column_double(query.stmt, 15)),
             .isPinned = sqlite3_column_int(query.stmt, 16) != 0,
-            .pinboardID = board ? std::optional<QUuid>(QUuid::fromString(*board)) : std::nullopt,
+            .pinboardID = onBoard ? std::optional<QUuid>(query.uuid(17)) : std::nullopt,
         };
-        items.append(std::make_shared<DeckItem>(std::move(a), query.text(2)));
+        items.append(std::make_shared<DeckItem>(std::move(a), shared(2)));
     }
     if (rc != SQLITE_DONE) {
         m_lastError = QString::fromUtf8(sqlite3_errmsg(m_db));
@@ -268,7 +302,7 @@ std::optional<QList<PinboardPtr>> SqliteStore::fetchAllBoardsOldestFirst()
     int rc = SQLITE_ROW;
     while ((rc = query.step()) == SQLITE_ROW) {
         boards.append(std::make_shared<Pinboard>(Pinboard::Attributes{
-            .id = QUuid::fromString(query.text(0)),
+            .id = query.uuid(0),
             .title = query.text(1),
             .emoji = query.text(2),
             .badgeColorHex = query.text(3),

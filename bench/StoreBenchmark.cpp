@@ -1,0 +1,224 @@
+// The store at the size of a long-used history: 100,000 clips (90 % short texts and code, 5 % links, 3 %
+// images with their files, 2 % large texts with payload files).
+//
+//   varnok-bench-store                 generate a store in a temporary folder and measure it
+//   varnok-bench-store generate DIR    only generate
+//   varnok-bench-store load DIR        open DIR's store and load the deck once (used by the measuring run)
+#include "app/NotificationCenter.h"
+#include "capture/ContentHash.h"
+#include "deck/DeckCacheManager.h"
+#include "platform/fake/FakeServices.h"
+#include "settings/AppSettings.h"
+#include "settings/UserDefaults.h"
+#include "statistics/AppStatisticsManager.h"
+#include "storage/MediaStorageService.h"
+#include "storage/StoreContainer.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <algorithm>
+
+namespace {
+
+QTextStream out(stdout);
+
+QByteArray smallPng(int seed)
+{
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(QColor::fromHsv(seed % 360, 200, 220));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+void generate(const QString& folder, int count)
+{
+    MediaStorageService media(folder);
+    StoreContainer container(folder);
+    container.setup();
+    SqliteStore& store = *container.store();
+    auto* random = QRandomGenerator::global();
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString words =
+        QStringLiteral("lorem ipsum dolor sit amet const let return value clip deck board ");
+    for (int i = 0; i < count; ++i) {
+        const int bucket = i % 100;
+        DeckItem::Attributes a{.id = QUuid::createUuid(),
+                               .sourceAppBundleID = QStringLiteral("org.example.app%1").arg(i % 12),
+                               .sourceAppName = QStringLiteral("App %1").arg(i % 12),
+                               .headerTintHex = QStringLiteral("#0A84FF"),
+                               .createdAt = now.addSecs(-qint64(i) * 20)};
+        if (bucket < 90) {
+            const QString text = words.repeated(1 + random->bounded(4)) + QString::number(i);
+            a.kind = bucket % 3 ? DeckItemKind::text : DeckItemKind::code;
+            a.previewText = text;
+            a.rawText = text;
+            a.payloadSizeBytes = text.toUtf8().size();
+            a.metadataSubtitle = QStringLiteral("%1 chars").arg(text.size());
+            a.contentHash = ContentHash::sha256(text);
+        } else if (bucket < 95) {
+            const QString link = QStringLiteral("https://example.org/page/%1").arg(i);
+            a.kind = DeckItemKind::url;
+            a.previewText = link;
+            a.rawText = link;
+            a.urlTitle = QStringLiteral("example.org");
+            a.urlDomain = QStringLiteral("example.org");
+            a.payloadSizeBytes = link.size();
+            a.metadataSubtitle = QStringLiteral("URL");
+            a.contentHash = ContentHash::sha256(link);
+        } else if (bucket < 98) {
+            const QByteArray png = smallPng(i);
+            const auto saved = media.writeImageData(png).value;
+            a.kind = DeckItemKind::image;
+            a.previewText = QStringLiteral("Screenshot / Image");
+            a.payloadFilename = saved->payloadFilename;
+            a.thumbnailFilename = saved->thumbnailFilename;
+            a.payloadSizeBytes = saved->sizeBytes;
+            a.metadataSubtitle = QStringLiteral("64×48 • 0.0 MB");
+            a.contentHash = ContentHash::sha256Data(png);
+        } else {
+            const QString text = QString(251'000, QChar(u'a' + i % 26)) + QString::number(i);
+            const auto saved = media.writeTextPayload(text).value;
+            a.kind = DeckItemKind::text;
+            a.previewText = text.left(500);
+            a.payloadFilename = saved->filename;
+            a.payloadSizeBytes = saved->sizeBytes;
+            a.metadataSubtitle = QStringLiteral("1 lines");
+            a.contentHash = ContentHash::sha256(text);
+        }
+        store.insert(std::make_shared<DeckItem>(std::move(a)));
+        if (i % 10000 == 9999) {
+            store.save();
+        }
+    }
+    store.save();
+    store.checkpoint();
+}
+
+struct Services {
+    explicit Services(const QString& folder)
+        : defaults(folder + QStringLiteral("/varnok.conf"))
+        , settings(defaults, loginItems, trust, NotificationCenter::shared())
+        , statistics(defaults)
+        , media(folder)
+        , deck(media, settings, statistics)
+    {
+    }
+    UserDefaults defaults;
+    FakeLoginItemService loginItems;
+    FakeAccessibilityTrust trust;
+    AppSettings settings;
+    AppStatisticsManager statistics;
+    MediaStorageService media;
+    DeckCacheManager deck;
+};
+
+qint64 residentKilobytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    status.open(QIODevice::ReadOnly);
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:")) {
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+        }
+    }
+    return 0;
+}
+
+int load(const QString& folder)
+{
+    Services services(folder);
+    QElapsedTimer timer;
+    timer.start();
+    StoreContainer container(folder);
+    container.setup();
+    services.deck.configure(container.store());
+    const double ms = double(timer.nsecsElapsed()) / 1e6;
+    out << ms << ' ' << residentKilobytes() << ' ' << services.deck.items().size() << Qt::endl;
+    return 0;
+}
+
+double median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+int measure()
+{
+    QTemporaryDir folder;
+    out << "generating 100,000 clips in " << folder.path() << " ..." << Qt::endl;
+    QElapsedTimer timer;
+    timer.start();
+    generate(folder.path(), 100'000);
+    out << "generated in " << timer.elapsed() / 1000.0 << " s" << Qt::endl;
+
+    const QString store = StoreContainer::pathsFor(folder.path()).store;
+    QList<double> ours;
+    QList<double> cli;
+    qint64 rss = 0;
+    qint64 loaded = 0;
+    for (int run = 0; run < 5; ++run) {
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("load"), folder.path()});
+        child.waitForFinished(-1);
+        const QList<QByteArray> fields = child.readAllStandardOutput().trimmed().split(' ');
+        ours.append(fields.value(0).toDouble());
+        rss = fields.value(1).toLongLong();
+        loaded = fields.value(2).toLongLong();
+
+        QProcess sqlite;
+        sqlite.setStandardOutputFile(QStringLiteral("/dev/null"));
+        timer.restart();
+        sqlite.start(QStringLiteral("sqlite3"),
+                     {store, QStringLiteral("SELECT * FROM DeckItem ORDER BY createdAt DESC")});
+        sqlite.waitForFinished(-1);
+        cli.append(double(timer.nsecsElapsed()) / 1e6);
+    }
+    out << "clips loaded: " << loaded << Qt::endl;
+    out << "open to deck ready (median of 5): " << median(ours) << " ms" << Qt::endl;
+    out << "sqlite3 reading the same rows (median of 5): " << median(cli) << " ms" << Qt::endl;
+    out << "ratio: " << median(ours) / median(cli) << Qt::endl;
+    out << "resident memory after loading: " << rss / 1024.0 << " MB" << Qt::endl;
+
+    // One committed change: pin or unpin a clip, as the drawer does.
+    Services services(folder.path());
+    StoreContainer container(folder.path());
+    container.setup();
+    services.deck.configure(container.store());
+    QList<double> commits;
+    for (int i = 0; i < 200; ++i) {
+        const DeckItemPtr& item = services.deck.items().at(i * 97 % services.deck.items().size());
+        timer.restart();
+        services.deck.togglePin(item);
+        commits.append(double(timer.nsecsElapsed()) / 1e6);
+    }
+    out << "one committed change (median of 200): " << median(commits) << " ms" << Qt::endl;
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() >= 3 && args[1] == QLatin1String("generate")) {
+        generate(args[2], args.size() >= 4 ? args[3].toInt() : 100'000);
+        return 0;
+    }
+    if (args.size() >= 3 && args[1] == QLatin1String("load")) {
+        return load(args[2]);
+    }
+    return measure();
+}
