@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -257,17 +258,26 @@ std::optional<DeckItemList> SqliteStore::fetchAllItemsNewestFirst()
     }
     DeckItemList items;
     int rc = SQLITE_ROW;
+    // A short text is both the preview and the full text: one string serves both.
+    const auto sameText = [&](int a, int b) {
+        const int size = sqlite3_column_bytes(query.stmt, a);
+        return sqlite3_column_type(query.stmt, b) != SQLITE_NULL &&
+               sqlite3_column_bytes(query.stmt, b) == size &&
+               std::memcmp(sqlite3_column_text(query.stmt, a), sqlite3_column_text(query.stmt, b),
+                           size_t(size)) == 0;
+    };
     const auto shared = [&](int column) {
         return interned.get(reinterpret_cast<const char*>(sqlite3_column_text(query.stmt, column)),
                             sqlite3_column_bytes(query.stmt, column));
     };
     while ((rc = query.step()) == SQLITE_ROW) {
         const bool onBoard = sqlite3_column_type(query.stmt, 17) != SQLITE_NULL;
+        const QString preview = query.text(3);
         DeckItem::Attributes a{
             .id = query.uuid(0),
             .contentHash = query.text(1),
-            .previewText = query.text(3),
-            .rawText = query.optionalText(4),
+            .previewText = preview,
+            .rawText = sameText(3, 4) ? std::optional<QString>(preview) : query.optionalText(4),
             .payloadFilename = query.optionalText(5),
             .thumbnailFilename = query.optionalText(6),
             .payloadSizeBytes = sqlite3_column_int64(query.stmt, 7),
