@@ -2,6 +2,7 @@
 
 #include "NotificationCenter.h"
 #include "SoundEffectPlayer.h"
+#include "capture/ImagePayloadBuilder.h"
 #include "capture/PasteboardMonitor.h"
 #include "capture/TextPayloadBuilder.h"
 #include "deck/DeckCacheManager.h"
@@ -70,7 +71,15 @@ void AppDelegate::applicationDidFinishLaunching()
 
     m_textBuilder = std::make_unique<TextPayloadBuilder>(*m_deck, *m_media);
     m_textBuilder->setCopySound([this] { m_sounds->playCopySound(); });
+    m_imageBuilder = std::make_unique<ImagePayloadBuilder>(*m_deck, *m_media);
+    m_imageBuilder->setCopySound([this] { m_sounds->playCopySound(); });
     m_monitor = std::make_unique<PasteboardMonitor>(*m_pasteboard, *m_workspace, *m_settings, *m_textBuilder);
+    m_monitor->setFileRoute([this](Pasteboard& pasteboard, const CaptureSource& source) {
+        m_imageBuilder->processFilePayload(pasteboard, source);
+    });
+    m_monitor->setImageRoute([this](Pasteboard& pasteboard, const CaptureSource& source) {
+        m_imageBuilder->processImagePayload(pasteboard, source);
+    });
     PasteboardMonitor::setShared(m_monitor.get());
     m_monitor->startMonitoring();
 }

@@ -7,6 +7,7 @@
 class AccessibilityTrust;
 class AppSettings;
 class DeckCacheManager;
+class ImagePayloadBuilder;
 class LoginItemService;
 class MediaStorageService;
 class AppStatisticsManager;
@@ -47,5 +48,6 @@ private:
     std::unique_ptr<StoreContainer> m_storeContainer;
     std::unique_ptr<DeckCacheManager> m_deck;
     std::unique_ptr<TextPayloadBuilder> m_textBuilder;
+    std::unique_ptr<ImagePayloadBuilder> m_imageBuilder;
     std::unique_ptr<PasteboardMonitor> m_monitor;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CaptureSource.h"
 #include "platform/RunningApplication.h"
 
 #include <QObject>
@@ -24,12 +25,7 @@ public:
     static const QStringList concealedTypes;
     static const QString internalPasteboardType;
 
-    // The source of a copy as the builders receive it.
-    struct Source {
-        QString bundleID;
-        QString name;
-        QString tintHex;
-    };
+    using Source = CaptureSource;
     using Route = std::function<void(Pasteboard&, const Source&)>;
 
     PasteboardMonitor(Pasteboard& pasteboard, Workspace& workspace, AppSettings& settings,

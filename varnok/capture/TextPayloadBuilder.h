@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CaptureSource.h"
 #include "model/DeckItem.h"
 
 #include <QObject>
@@ -55,11 +56,7 @@ public:
     void setLinkMetadataFetcher(LinkMetadataFetcher fetcher) { m_fetchLinkMetadata = std::move(fetcher); }
 
 private:
-    struct Source {
-        QString bundleID;
-        QString name;
-        QString tintHex;
-    };
+    using Source = CaptureSource;
     void build(const QString& string, const Classification& c, const Source& source);
     void store(const DeckItemPtr& item);
 

@@ -9,6 +9,8 @@
 #include "storage/MediaStorageService.h"
 #include "storage/StoreContext.h"
 
+#include <QFileInfo>
+#include <QImageReader>
 #include <QPointer>
 #include <QTimer>
 
@@ -216,7 +218,108 @@ void DeckCacheManager::enforcePruning()
     }
 }
 
-void DeckCacheManager::purgeTransientMemory() {}
+void DeckCacheManager::purgeTransientMemory()
+{
+    m_l2Cache.clear();
+    m_l2Recency.clear();
+    m_l2Cost = 0;
+}
+
+std::optional<QImage> DeckCacheManager::image(const std::optional<QString>& filename)
+{
+    if (!filename || filename->isEmpty()) {
+        return std::nullopt;
+    }
+    if (const auto it = m_l2Cache.find(*filename); it != m_l2Cache.end()) {
+        m_l2Recency.splice(m_l2Recency.begin(), m_l2Recency, it->recency);
+        return it->image;
+    }
+    const QString path = m_media.fileURL(*filename);
+    if (!QFileInfo::exists(path)) {
+        return std::nullopt;
+    }
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    const QSize size = reader.size();
+    const int bound = MediaStorageService::thumbnailMaxPixels;
+    if (size.isValid() && (size.width() > bound || size.height() > bound)) {
+        reader.setScaledSize(size.scaled(bound, bound, Qt::KeepAspectRatio));
+    }
+    QImage image = reader.read();
+    if (image.isNull()) {
+        return std::nullopt;
+    }
+    if (image.width() > bound || image.height() > bound) {
+        image = image.scaled(bound, bound, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    }
+    const qint64 cost = qint64(image.width()) * image.height() * 4;
+    m_l2Recency.push_front(*filename);
+    m_l2Cache.insert(*filename, CachedImage{image, m_l2Recency.begin()});
+    m_l2Cost += cost;
+    // Evict the least recently used until both limits hold again.
+    while (m_l2Cache.size() > thumbnailCacheEntries ||
+           (m_l2Cost > thumbnailCacheCost && m_l2Cache.size() > 1)) {
+        const QString oldest = m_l2Recency.back();
+        m_l2Recency.pop_back();
+        const QImage evicted = m_l2Cache.take(oldest).image;
+        m_l2Cost -= qint64(evicted.width()) * evicted.height() * 4;
+    }
+    return image;
+}
+
+std::optional<QImage> DeckCacheManager::image(const std::optional<QString>& filename,
+                                              const std::optional<QString>& fallbackFilename)
+{
+    if (filename) {
+        if (auto found = image(filename)) {
+            return found;
+        }
+    }
+    return fallbackFilename ? image(fallbackFilename) : std::nullopt;
+}
+
+template <typename T> void DeckCacheManager::setFilterField(T DeckFilter::*field, const T& value)
+{
+    if (m_filter.*field != value) {
+        m_filter.*field = value;
+        Q_EMIT filterChanged();
+    }
+}
+
+void DeckCacheManager::setSearchText(const QString& text)
+{
+    setFilterField(&DeckFilter::searchText, text);
+}
+
+void DeckCacheManager::setSelectedKind(const std::optional<DeckItemKind>& kind)
+{
+    setFilterField(&DeckFilter::selectedKind, kind);
+}
+
+void DeckCacheManager::setSelectedSourceApp(const std::optional<QString>& name)
+{
+    setFilterField(&DeckFilter::selectedSourceApp, name);
+}
+
+void DeckCacheManager::setSelectedDateFilter(DateFilterOption option)
+{
+    setFilterField(&DeckFilter::selectedDateFilter, option);
+}
+
+void DeckCacheManager::setShowPinnedOnly(bool value)
+{
+    setFilterField(&DeckFilter::showPinnedOnly, value);
+}
+
+DeckItemList DeckCacheManager::filteredItems() const
+{
+    return m_filter.apply(m_items, Clock::shared().now(), Clock::shared().timeZone());
+}
+
+QStringList DeckCacheManager::availableSourceApps() const
+{
+    return DeckFilter::availableSourceApps(m_items);
+}
 
 QList<PinboardPtr> DeckCacheManager::boards() const
 {
@@ -261,7 +364,7 @@ void DeckCacheManager::takeOffBoard(const DeckItemPtr& item)
 
 void DeckCacheManager::deleteBoard(const PinboardPtr& board)
 {
-    if (m_activePinboardID == board->id()) {
+    if (m_filter.activePinboardID == board->id()) {
         setActivePinboardID(std::nullopt);
     }
     for (const DeckItemPtr& item : std::as_const(m_items)) {
@@ -282,8 +385,9 @@ void DeckCacheManager::deleteBoard(const PinboardPtr& board)
 
 void DeckCacheManager::setActivePinboardID(const std::optional<QUuid>& id)
 {
-    if (m_activePinboardID != id) {
-        m_activePinboardID = id;
+    if (m_filter.activePinboardID != id) {
+        m_filter.activePinboardID = id;
         Q_EMIT activePinboardIDChanged();
+        Q_EMIT filterChanged();
     }
 }

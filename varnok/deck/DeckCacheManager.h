@@ -1,11 +1,15 @@
 #pragma once
 
+#include "DeckFilter.h"
 #include "model/DeckItem.h"
 #include "model/Pinboard.h"
 
+#include <QHash>
+#include <QImage>
 #include <QMultiHash>
 #include <QObject>
 
+#include <list>
 #include <memory>
 #include <optional>
 
@@ -47,8 +51,27 @@ public:
     void putOnBoard(const DeckItemPtr& item, const PinboardPtr& board);
     void takeOffBoard(const DeckItemPtr& item);
     void deleteBoard(const PinboardPtr& board);
-    std::optional<QUuid> activePinboardID() const { return m_activePinboardID; }
+    std::optional<QUuid> activePinboardID() const { return m_filter.activePinboardID; }
     void setActivePinboardID(const std::optional<QUuid>& id);
+
+    // Filters of the drawer; every run starts without any.
+    const DeckFilter& filter() const { return m_filter; }
+    void setSearchText(const QString& text);
+    void setSelectedKind(const std::optional<DeckItemKind>& kind);
+    void setSelectedSourceApp(const std::optional<QString>& name);
+    void setSelectedDateFilter(DateFilterOption option);
+    void setShowPinnedOnly(bool value);
+    // The deck as the filters narrow it, newest first; computed at each call.
+    DeckItemList filteredItems() const;
+    QStringList availableSourceApps() const;
+
+    // Thumbnails for the cards: decoded no larger than 360 px, at most 30 of them or 15 MiB of pixels kept.
+    static constexpr int thumbnailCacheEntries = 30;
+    static constexpr qint64 thumbnailCacheCost = 15'728'640;
+    std::optional<QImage> image(const std::optional<QString>& filename);
+    std::optional<QImage> image(const std::optional<QString>& filename,
+                                const std::optional<QString>& fallbackFilename);
+    int cachedImageCount() const { return int(m_l2Cache.size()); }
 
     // The clip that a front-to-back scan for this content hash would find first.
     DeckItemPtr itemWithContentHash(const QString& contentHash) const;
@@ -61,6 +84,7 @@ Q_SIGNALS:
     void itemChanged(const DeckItemPtr& item);
     void boardsChanged();
     void activePinboardIDChanged();
+    void filterChanged();
 
 private:
     void loadInitialL1Cache();
@@ -75,7 +99,16 @@ private:
     AppSettings& m_settings;
     AppStatisticsManager& m_statistics;
     StoreContext* m_context = nullptr;
-    std::optional<QUuid> m_activePinboardID;
+    template <typename T> void setFilterField(T DeckFilter::*field, const T& value);
+
+    DeckFilter m_filter;
+    struct CachedImage {
+        QImage image;
+        std::list<QString>::iterator recency;
+    };
+    QHash<QString, CachedImage> m_l2Cache;
+    std::list<QString> m_l2Recency; // most recently used first
+    qint64 m_l2Cost = 0;
     std::unique_ptr<MemoryPressureSource> m_memoryPressureSource;
     DeckItemList m_items;
     // content hash -> clips with it; usually exactly one

@@ -3,6 +3,7 @@
 #include "statistics/AppStatisticsManager.h"
 #include "storage/MemoryStoreContext.h"
 
+#include <QImage>
 #include <QtTest>
 
 namespace {
@@ -252,6 +253,71 @@ private Q_SLOTS:
         QVERIFY(!a->pinboardID());
         QVERIFY(a->isPinned());
         QCOMPARE(deck.boards(), QList<PinboardPtr>{home});
+    }
+
+    void thumbnailCache()
+    {
+        TestEnvironment env;
+        DeckCacheManager deck(*env.media, env.settings(), env.statistics());
+        QStringList names;
+        for (int i = 0; i < 40; ++i) {
+            QImage image(i == 0 ? 2000 : 40, i == 0 ? 1000 : 30, QImage::Format_RGB32);
+            image.fill(Qt::red);
+            names.append(QStringLiteral("%1_thumb.jpg").arg(i));
+            QVERIFY(image.save(env.media->fileURL(names.last()), "JPEG"));
+        }
+        // Decoded no larger than 360 px.
+        QCOMPARE(deck.image(names.first())->size(), QSize(360, 180));
+        for (const QString& name : names) {
+            QVERIFY(deck.image(name));
+        }
+        QCOMPARE(deck.cachedImageCount(), 30);
+
+        // A cached image is served without the disk; a missing one is not cached.
+        QFile::remove(env.media->fileURL(names.last()));
+        QVERIFY(deck.image(names.last()));
+        QVERIFY(!deck.image(QStringLiteral("missing.jpg")));
+        QVERIFY(!deck.image(QString()));
+        QVERIFY(!deck.image(std::nullopt));
+        QCOMPARE(deck.image(QStringLiteral("missing.jpg"), names[20])->size(), QSize(40, 30));
+
+        deck.purgeTransientMemory();
+        QCOMPARE(deck.cachedImageCount(), 0);
+        QVERIFY(!deck.image(names.last())); // decoded again from disk, which no longer has it
+    }
+
+    void thumbnailCacheCostLimit()
+    {
+        TestEnvironment env;
+        DeckCacheManager deck(*env.media, env.settings(), env.statistics());
+        // 360×360 pixels cost 518,400 each: 30 of them are 15,552,000, under 15 MiB; cost counts, not only
+        // entries.
+        for (int i = 0; i < 31; ++i) {
+            QImage image(360, 360, QImage::Format_RGB32);
+            image.fill(Qt::blue);
+            const QString name = QStringLiteral("big%1.jpg").arg(i);
+            QVERIFY(image.save(env.media->fileURL(name), "JPEG"));
+            QVERIFY(deck.image(name));
+        }
+        QCOMPARE(deck.cachedImageCount(), 30);
+    }
+
+    void filtersNotifyOnlyOnChange()
+    {
+        TestEnvironment env;
+        MemoryStoreContext store;
+        DeckCacheManager deck(*env.media, env.settings(), env.statistics());
+        deck.configure(&store);
+        deck.upsertItem(clip(QStringLiteral("alpha")));
+        deck.upsertItem(clip(QStringLiteral("beta")));
+        QSignalSpy changed(&deck, &DeckCacheManager::filterChanged);
+        deck.setSearchText(QStringLiteral("ALP"));
+        deck.setSearchText(QStringLiteral("ALP"));
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(hashes(deck), (QStringList{QStringLiteral("beta"), QStringLiteral("alpha")}));
+        QCOMPARE(deck.filteredItems().size(), 1);
+        deck.setSearchText({});
+        QCOMPARE(deck.filteredItems(), deck.items());
     }
 
     void demonstrationClipsAreRemovedAtLoad()

@@ -1,0 +1,151 @@
+#include "deck/DeckFilter.h"
+
+#include <QtTest>
+
+namespace {
+struct Clip {
+    QString preview;
+    QString app = QStringLiteral("Notes");
+    DeckItemKind kind = DeckItemKind::text;
+    QDateTime at;
+    bool pinned = false;
+    std::optional<QUuid> board;
+    std::optional<QString> raw;
+    std::optional<QString> title;
+    std::optional<QString> domain;
+};
+
+DeckItemPtr make(const Clip& c)
+{
+    return std::make_shared<DeckItem>(DeckItem::Attributes{.id = QUuid::createUuid(),
+                                                           .kind = c.kind,
+                                                           .previewText = c.preview,
+                                                           .rawText = c.raw,
+                                                           .sourceAppName = c.app,
+                                                           .urlTitle = c.title,
+                                                           .urlDomain = c.domain,
+                                                           .createdAt = c.at,
+                                                           .isPinned = c.pinned,
+                                                           .pinboardID = c.board});
+}
+
+QStringList previews(const DeckItemList& items)
+{
+    QStringList list;
+    for (const auto& item : items) {
+        list.append(item->previewText());
+    }
+    return list;
+}
+} // namespace
+
+class tst_DeckFilter : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void filters()
+    {
+        const QTimeZone zone = QTimeZone::utc();
+        const QDateTime now(QDate(2026, 3, 10), QTime(12, 0), zone);
+        const QUuid board = QUuid::createUuid();
+        const DeckItemList items{
+            make({.preview = QStringLiteral("hello world"), .at = now}),
+            make({.preview = QStringLiteral("café"), .app = QStringLiteral("Safari"), .at = now.addDays(-1)}),
+            make({.preview = QStringLiteral("https://x.example/a"),
+                  .kind = DeckItemKind::url,
+                  .at = now.addDays(-3),
+                  .title = QStringLiteral("Example Title"),
+                  .domain = QStringLiteral("x.example")}),
+            make({.preview = QStringLiteral("image"),
+                  .app = QStringLiteral("Safari"),
+                  .kind = DeckItemKind::image,
+                  .at = now.addDays(-8),
+                  .pinned = true,
+                  .board = board}),
+            make({.preview = QString(500, u'a'),
+                  .kind = DeckItemKind::code,
+                  .at = now.addDays(-40),
+                  .board = board,
+                  .raw = QString(500, u'a') + QStringLiteral(" needle")}),
+        };
+        const auto run = [&](const DeckFilter& f) { return previews(f.apply(items, now, zone)); };
+
+        QCOMPARE(run({}), previews(items));
+        QCOMPARE(run({.searchText = QStringLiteral("WORLD")}), QStringList{QStringLiteral("hello world")});
+        QCOMPARE(run({.searchText = QStringLiteral("safari")}).size(), 2);   // source name
+        QCOMPARE(run({.searchText = QStringLiteral("title")}).size(), 1);    // link title
+        QCOMPARE(run({.searchText = QStringLiteral(".EXAMPLE")}).size(), 1); // domain
+        QCOMPARE(run({.searchText = QStringLiteral("needle")}).size(), 1);   // full text beyond the preview
+        QCOMPARE(run({.searchText = QStringLiteral("cafe")}).size(), 0);     // diacritics count
+        QCOMPARE(run({.searchText = QStringLiteral("e")}).contains(QStringLiteral("café")), false);
+        QCOMPARE(run({.searchText = QStringLiteral(" ")}).size(), 3); // a blank is searched as is
+        QCOMPARE(run({.selectedKind = DeckItemKind::url}),
+                 QStringList{QStringLiteral("https://x.example/a")});
+        QCOMPARE(run({.selectedSourceApp = QStringLiteral("Safari")}).size(), 2);
+        QCOMPARE(run({.selectedSourceApp = QStringLiteral("safari")}).size(), 0);
+        QCOMPARE(run({.showPinnedOnly = true}), QStringList{QStringLiteral("image")});
+        QCOMPARE(run({.activePinboardID = board}).size(), 2); // pinned and unpinned alike
+        QCOMPARE(run({.selectedKind = DeckItemKind::image, .showPinnedOnly = true}),
+                 QStringList{QStringLiteral("image")});
+        QCOMPARE(run({.searchText = QStringLiteral("a"),
+                      .selectedSourceApp = QStringLiteral("Safari"),
+                      .selectedDateFilter = DateFilterOption::last7Days}),
+                 QStringList{QStringLiteral("café")});
+        QCOMPARE(run({.selectedDateFilter = DateFilterOption::today}),
+                 QStringList{QStringLiteral("hello world")});
+        QCOMPARE(run({.selectedDateFilter = DateFilterOption::last30Days}).size(), 4);
+    }
+
+    void dateBoundaries()
+    {
+        const QTimeZone zone("Europe/Berlin");
+        QVERIFY(zone.isValid());
+        const auto at = [&](int y, int m, int d, int h, int min) {
+            return QDateTime(QDate(y, m, d), QTime(h, min), zone);
+        };
+        const auto passes = [&](DateFilterOption option, const QDateTime& now, const QDateTime& created) {
+            DeckFilter f;
+            f.selectedDateFilter = option;
+            return !f.apply({make({.preview = QStringLiteral("x"), .at = created})}, now, zone).isEmpty();
+        };
+        // Yesterday at 00:30: the whole previous day, nothing of today.
+        const QDateTime half = at(2026, 3, 10, 0, 30);
+        QVERIFY(passes(DateFilterOption::yesterday, half, at(2026, 3, 9, 0, 0)));
+        QVERIFY(passes(DateFilterOption::yesterday, half, at(2026, 3, 9, 23, 59)));
+        QVERIFY(!passes(DateFilterOption::yesterday, half, at(2026, 3, 10, 0, 10)));
+        QVERIFY(!passes(DateFilterOption::yesterday, half, at(2026, 3, 8, 23, 59)));
+        QVERIFY(passes(DateFilterOption::today, half, at(2026, 3, 10, 0, 0)));
+
+        // Seven days: 6 days 23 hours in, 7 days and a minute out, exactly 7 days in.
+        const QDateTime now = at(2026, 3, 10, 12, 0);
+        QVERIFY(passes(DateFilterOption::last7Days, now, now.addSecs(-(6 * 86400 + 23 * 3600))));
+        QVERIFY(!passes(DateFilterOption::last7Days, now, now.addSecs(-(7 * 86400 + 60))));
+        QVERIFY(passes(DateFilterOption::last7Days, now, at(2026, 3, 3, 12, 0)));
+
+        // Across the change to summer time on 29 March: the boundary keeps its time of day, 12:00 on the
+        // 24th, which is 7 days minus one hour of elapsed time before now.
+        const QDateTime afterChange = at(2026, 3, 31, 12, 0);
+        QVERIFY(passes(DateFilterOption::last7Days, afterChange, at(2026, 3, 24, 12, 0)));
+        QVERIFY(!passes(DateFilterOption::last7Days, afterChange, at(2026, 3, 24, 11, 59)));
+        QCOMPARE(at(2026, 3, 24, 12, 0).secsTo(afterChange), 7 * 86400 - 3600);
+        // Yesterday on the day after the change is the 23-hour day.
+        QVERIFY(passes(DateFilterOption::yesterday, at(2026, 3, 30, 9, 0), at(2026, 3, 29, 23, 30)));
+        QVERIFY(passes(DateFilterOption::yesterday, at(2026, 3, 30, 9, 0), at(2026, 3, 29, 0, 0)));
+    }
+
+    void sourceApps()
+    {
+        const DeckItemList items{make({.preview = QStringLiteral("1"), .app = QStringLiteral("Safari")}),
+                                 make({.preview = QStringLiteral("2"), .app = QStringLiteral("Notes")}),
+                                 make({.preview = QStringLiteral("3"), .app = QStringLiteral("Safari")}),
+                                 make({.preview = QStringLiteral("4"), .app = QStringLiteral("alpha")}),
+                                 make({.preview = QStringLiteral("5"), .app = QStringLiteral("Zed")})};
+        QCOMPARE(DeckFilter::availableSourceApps(items),
+                 (QStringList{QStringLiteral("Notes"), QStringLiteral("Safari"), QStringLiteral("Zed"),
+                              QStringLiteral("alpha")}));
+        QCOMPARE(DateFilterOptions::fromRawValue(QStringLiteral("Last 7 Days")), DateFilterOption::last7Days);
+        QVERIFY(!DateFilterOptions::fromRawValue(QStringLiteral("last 7 days")));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_DeckFilter)
+#include "tst_DeckFilter.moc"

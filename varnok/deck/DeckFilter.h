@@ -1,0 +1,38 @@
+#pragma once
+
+#include "model/DeckItem.h"
+
+#include <QDateTime>
+#include <QStringList>
+#include <QTimeZone>
+
+#include <optional>
+
+enum class DateFilterOption { any, today, yesterday, last7Days, last30Days };
+
+namespace DateFilterOptions {
+inline const QList<DateFilterOption> allCases{DateFilterOption::any, DateFilterOption::today,
+                                              DateFilterOption::yesterday, DateFilterOption::last7Days,
+                                              DateFilterOption::last30Days};
+QString rawValue(DateFilterOption option);
+std::optional<DateFilterOption> fromRawValue(const QString& raw);
+} // namespace DateFilterOptions
+
+// The six filters of the drawer. A clip is shown when it passes all of them; none changes the order.
+struct DeckFilter {
+    QString searchText;
+    std::optional<DeckItemKind> selectedKind;
+    std::optional<QString> selectedSourceApp;
+    DateFilterOption selectedDateFilter = DateFilterOption::any;
+    bool showPinnedOnly = false;
+    std::optional<QUuid> activePinboardID;
+
+    bool operator==(const DeckFilter&) const = default;
+    bool isEmpty() const { return *this == DeckFilter{}; }
+
+    // The clips of `items` that pass, in their order. `now` and `zone` define the calendar days.
+    DeckItemList apply(const DeckItemList& items, const QDateTime& now, const QTimeZone& zone) const;
+    static bool searchMatches(const DeckItem& item, const QString& text);
+    // Distinct source names, sorted by plain code-point order.
+    static QStringList availableSourceApps(const DeckItemList& items);
+};
