@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 #include "capture/ContentHash.h"
+#include "capture/ImagePayloadBuilder.h"
 #include "capture/PasteboardMonitor.h"
 #include "capture/TextPayloadBuilder.h"
 #include "deck/DeckCacheManager.h"
@@ -8,7 +9,9 @@
 #include "platform/x11/X11Workspace.h"
 #include "storage/MemoryStoreContext.h"
 
+#include <QBuffer>
 #include <QGuiApplication>
+#include <QImageReader>
 #include <QProcess>
 #include <QTemporaryFile>
 #include <QtTest>
@@ -30,6 +33,7 @@ class tst_X11Capture : public QObject {
     std::unique_ptr<MemoryStoreContext> m_store;
     std::unique_ptr<DeckCacheManager> m_deck;
     std::unique_ptr<TextPayloadBuilder> m_builder;
+    std::unique_ptr<ImagePayloadBuilder> m_images;
     std::unique_ptr<PasteboardMonitor> m_monitor;
     std::vector<std::unique_ptr<QProcess>> m_clients;
     Xterm m_xterm;
@@ -134,6 +138,11 @@ private Q_SLOTS:
         m_builder = std::make_unique<TextPayloadBuilder>(*m_deck, *m_env->media);
         m_monitor =
             std::make_unique<PasteboardMonitor>(*m_pasteboard, *m_workspace, m_env->settings(), *m_builder);
+        m_images = std::make_unique<ImagePayloadBuilder>(*m_deck, *m_env->media);
+        m_monitor->setFileRoute(
+            [this](Pasteboard& p, const CaptureSource& s) { m_images->processFilePayload(p, s); });
+        m_monitor->setImageRoute(
+            [this](Pasteboard& p, const CaptureSource& s) { m_images->processImagePayload(p, s); });
 
         m_xterm = startXterm(QStringLiteral("XTerm"));
         m_other = startXterm(QStringLiteral("OtherTerm"));
@@ -296,6 +305,65 @@ private Q_SLOTS:
         xclip(QByteArray("\x01\x02 not a uri\n%%%\nfile://\n"), QStringLiteral("text/uri-list"));
         settle();
         QCOMPARE(m_deck->items().size(), before + 1);
+    }
+
+    void images()
+    {
+        // A screenshot-sized picture with enough detail to weigh what a real one does.
+        QImage shot(3840, 2160, QImage::Format_RGB32);
+        for (int y = 0; y < shot.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(shot.scanLine(y));
+            for (int x = 0; x < shot.width(); ++x) {
+                line[x] = qRgb((x * 7 + y) & 0xff, (y * 3 + (x >> 4)) & 0xff, ((x ^ y) * 5) & 0xff);
+            }
+        }
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(shot.save(&buffer, "PNG"));
+        const qsizetype before = m_deck->items().size();
+        xclip(png, QStringLiteral("image/png"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_deck->items().size(), before + 1, 15000);
+        DeckItemPtr clip = front();
+        QCOMPARE(clip->kind(), DeckItemKind::image);
+        QCOMPARE(m_env->media->loadFile(*clip->payloadFilename()), png);
+        QCOMPARE(clip->metadataSubtitle(),
+                 QStringLiteral("3840×2160 • %1 MB").arg(double(png.size()) / 1048576.0, 0, 'f', 1));
+        const QSize thumb = QImageReader(m_env->media->fileURL(*clip->thumbnailFilename())).size();
+        QCOMPARE(std::max(thumb.width(), thumb.height()), 360);
+        QCOMPARE(QImageReader(m_env->media->fileURL(*clip->thumbnailFilename())).format(),
+                 QByteArray("jpeg"));
+
+        // Offered only as TIFF: kept as PNG.
+        QByteArray tiff;
+        QBuffer tiffBuffer(&tiff);
+        tiffBuffer.open(QIODevice::WriteOnly);
+        QVERIFY(shot.copy(0, 0, 300, 200).save(&tiffBuffer, "TIFF"));
+        xclip(tiff, QStringLiteral("image/tiff"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_deck->items().size(), before + 2, 15000);
+        clip = front();
+        QVERIFY(m_env->media->loadFile(*clip->payloadFilename())->startsWith("\x89PNG"));
+        QVERIFY(clip->metadataSubtitle().startsWith(QStringLiteral("300×200 • ")));
+    }
+
+    void files()
+    {
+        const QString first = file("first");
+        const QString second = file("second");
+        const QByteArray list = QUrl::fromLocalFile(first).toEncoded() + "\r\n" +
+                                QUrl::fromLocalFile(second).toEncoded() + "\r\n";
+        const qsizetype before = m_deck->items().size();
+        xclip(list, QStringLiteral("text/uri-list"));
+        QTRY_COMPARE(m_deck->items().size(), before + 1);
+        QCOMPARE(front()->kind(), DeckItemKind::file);
+        QCOMPARE(front()->previewText(), QFileInfo(first).fileName());
+        QCOMPARE(front()->contentHash(), ContentHash::sha256(first));
+        xclip("something else");
+        QTRY_COMPARE(m_deck->items().size(), before + 2);
+        // The same file again: one clip, back in front.
+        xclip(QUrl::fromLocalFile(first).toEncoded() + "\n", QStringLiteral("text/uri-list"));
+        QTRY_COMPARE(front()->previewText(), QFileInfo(first).fileName());
+        QCOMPARE(m_deck->items().size(), before + 2);
     }
 
     void misbehavingOwners()
