@@ -25,6 +25,7 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -204,6 +205,31 @@ int measure()
         commits.append(double(timer.nsecsElapsed()) / 1e6);
     }
     out << "one committed change (median of 200): " << median(commits) << " ms" << Qt::endl;
+
+    // The drawer's query over the whole deck.
+    const auto timeFilter = [&](const char* what, const std::function<void()>& set) {
+        set();
+        QList<double> runs;
+        qsizetype shown = 0;
+        for (int i = 0; i < 30; ++i) {
+            timer.restart();
+            shown = services.deck.filteredItems().size();
+            runs.append(double(timer.nsecsElapsed()) / 1e6);
+        }
+        out << "filteredItems, " << what << " (median of 30): " << median(runs) << " ms, " << shown
+            << " clips" << Qt::endl;
+        services.deck.setSearchText({});
+        services.deck.setSelectedKind(std::nullopt);
+        services.deck.setSelectedDateFilter(DateFilterOption::any);
+        services.deck.setShowPinnedOnly(false);
+    };
+    timeFilter("three-letter search \"cli\"", [&] { services.deck.setSearchText(QStringLiteral("cli")); });
+    timeFilter("three-letter search with no match \"qzx\"",
+               [&] { services.deck.setSearchText(QStringLiteral("qzx")); });
+    timeFilter("kind = code", [&] { services.deck.setSelectedKind(DeckItemKind::code); });
+    timeFilter("date = last 7 days",
+               [&] { services.deck.setSelectedDateFilter(DateFilterOption::last7Days); });
+    timeFilter("pinned only", [&] { services.deck.setShowPinnedOnly(true); });
     return 0;
 }
 

@@ -2,6 +2,8 @@
 
 #include <QSet>
 
+#include <limits>
+
 #include <algorithm>
 
 namespace DateFilterOptions {
@@ -37,15 +39,19 @@ std::optional<DateFilterOption> fromRawValue(const QString& raw)
 
 bool DeckFilter::searchMatches(const DeckItem& item, const QString& text)
 {
-    if (item.previewText().contains(text, Qt::CaseInsensitive) ||
-        item.sourceAppName().contains(text, Qt::CaseInsensitive) ||
-        (item.urlTitle() && item.urlTitle()->contains(text, Qt::CaseInsensitive)) ||
-        (item.urlDomain() && item.urlDomain()->contains(text, Qt::CaseInsensitive))) {
+    return searchMatches(item, QStringMatcher(text, Qt::CaseInsensitive));
+}
+
+bool DeckFilter::searchMatches(const DeckItem& item, const QStringMatcher& matcher)
+{
+    const auto in = [&](const QString& field) { return matcher.indexIn(field) >= 0; };
+    if (in(item.previewText()) || in(item.sourceAppName()) || (item.urlTitle() && in(*item.urlTitle())) ||
+        (item.urlDomain() && in(*item.urlDomain()))) {
         return true;
     }
     // The full text matters only where it is longer than the preview, which is its beginning.
     const auto& raw = item.rawText();
-    return raw && raw->size() != item.previewText().size() && raw->contains(text, Qt::CaseInsensitive);
+    return raw && raw->size() != item.previewText().size() && in(*raw);
 }
 
 DeckItemList DeckFilter::apply(const DeckItemList& items, const QDateTime& now, const QTimeZone& zone) const
@@ -78,9 +84,14 @@ DeckItemList DeckFilter::apply(const DeckItemList& items, const QDateTime& now, 
             break;
         }
     }
+    const qint64 fromMsecs = from.isValid() ? from.toMSecsSinceEpoch() : 0;
+    const qint64 untilMsecs =
+        until.isValid() ? until.toMSecsSinceEpoch() : std::numeric_limits<qint64>::max();
+    // One matcher for the whole pass: its skip table is built once.
+    const QStringMatcher matcher(searchText, Qt::CaseInsensitive);
     DeckItemList result;
     for (const DeckItemPtr& item : items) {
-        if (!searchText.isEmpty() && !searchMatches(*item, searchText)) {
+        if (!searchText.isEmpty() && !searchMatches(*item, matcher)) {
             continue;
         }
         if (selectedKind && item->kind() != *selectedKind) {
@@ -90,8 +101,8 @@ DeckItemList DeckFilter::apply(const DeckItemList& items, const QDateTime& now, 
             continue;
         }
         if (selectedDateFilter != DateFilterOption::any) {
-            if (!from.isValid() || item->createdAt() < from ||
-                (until.isValid() && item->createdAt() >= until)) {
+            if (!from.isValid() || item->createdAtMsecs() < fromMsecs ||
+                item->createdAtMsecs() >= untilMsecs) {
                 continue;
             }
         }

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QStringList>
+#include <QStringMatcher>
 #include <QTimeZone>
 
 #include <optional>
@@ -33,6 +34,7 @@ struct DeckFilter {
     // The clips of `items` that pass, in their order. `now` and `zone` define the calendar days.
     DeckItemList apply(const DeckItemList& items, const QDateTime& now, const QTimeZone& zone) const;
     static bool searchMatches(const DeckItem& item, const QString& text);
+    static bool searchMatches(const DeckItem& item, const QStringMatcher& matcher);
     // Distinct source names, sorted by plain code-point order.
     static QStringList availableSourceApps(const DeckItemList& items);
 };

@@ -12,18 +12,16 @@ DeckItem::DeckItem(Attributes attributes)
 DeckItem::DeckItem(Attributes attributes, QString kindRaw)
     : m_a(std::move(attributes))
     , m_kindRaw(kindRaw.isNull() ? DeckItemKinds::rawValue(m_a.kind) : std::move(kindRaw))
+    , m_kind(DeckItemKinds::fromRawValue(m_kindRaw).value_or(DeckItemKind::text))
+    , m_createdAtMsecs(m_a.createdAt.isValid() ? m_a.createdAt.toMSecsSinceEpoch() : 0)
 {
     m_a.previewText = prefixOfCharacters(m_a.previewText, previewLength);
-}
-
-DeckItemKind DeckItem::kind() const
-{
-    return DeckItemKinds::fromRawValue(m_kindRaw).value_or(DeckItemKind::text);
 }
 
 void DeckItem::setKind(DeckItemKind kind)
 {
     m_a.kind = kind;
+    m_kind = kind;
     m_kindRaw = DeckItemKinds::rawValue(kind);
 }
 

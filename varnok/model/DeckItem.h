@@ -52,7 +52,7 @@ public:
     const QUuid& id() const { return m_a.id; }
     const QString& contentHash() const { return m_a.contentHash; }
     const QString& kindRaw() const { return m_kindRaw; }
-    DeckItemKind kind() const;
+    DeckItemKind kind() const { return m_kind; }
     void setKind(DeckItemKind kind);
     const QString& previewText() const { return m_a.previewText; }
     const std::optional<QString>& rawText() const { return m_a.rawText; }
@@ -71,7 +71,13 @@ public:
     const std::optional<QUuid>& pinboardID() const { return m_a.pinboardID; }
 
     // What may change after a clip was stored.
-    void setCreatedAt(const QDateTime& value) { m_a.createdAt = value; }
+    void setCreatedAt(const QDateTime& value)
+    {
+        m_a.createdAt = value;
+        m_createdAtMsecs = value.toMSecsSinceEpoch();
+    }
+    // createdAt as milliseconds since 1970, for comparisons on hot paths.
+    qint64 createdAtMsecs() const { return m_createdAtMsecs; }
     void setIsPinned(bool value) { m_a.isPinned = value; }
     void setPinboardID(const std::optional<QUuid>& value) { m_a.pinboardID = value; }
     void setUrlTitle(const std::optional<QString>& value) { m_a.urlTitle = value; }
@@ -89,6 +95,8 @@ public:
 private:
     Attributes m_a;
     QString m_kindRaw;
+    DeckItemKind m_kind = DeckItemKind::text; // what m_kindRaw reads as
+    qint64 m_createdAtMsecs = 0;
 };
 
 using DeckItemPtr = std::shared_ptr<DeckItem>;
