@@ -37,14 +37,65 @@ std::optional<DateFilterOption> fromRawValue(const QString& raw)
 
 } // namespace DateFilterOptions
 
-bool DeckFilter::searchMatches(const DeckItem& item, const QString& text)
+DeckFilter::Search::Search(const QString& text)
+    : m_matcher(text, Qt::CaseInsensitive)
 {
-    return searchMatches(item, QStringMatcher(text, Qt::CaseInsensitive));
+    // Most searches are typed in ASCII; those take a path that folds only ASCII letters, several times
+    // faster than general case folding over 100,000 clips.
+    m_ascii = !text.isEmpty();
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x80) {
+            m_ascii = false;
+            break;
+        }
+        const char16_t lower =
+            c.unicode() >= u'A' && c.unicode() <= u'Z' ? char16_t(c.unicode() + 32) : c.unicode();
+        m_lower.push_back(lower);
+    }
 }
 
-bool DeckFilter::searchMatches(const DeckItem& item, const QStringMatcher& matcher)
+bool DeckFilter::Search::in(const QString& field) const
 {
-    const auto in = [&](const QString& field) { return matcher.indexIn(field) >= 0; };
+    if (!m_ascii) {
+        return m_matcher.indexIn(field) >= 0;
+    }
+    const qsizetype n = qsizetype(m_lower.size());
+    const qsizetype length = field.size();
+    if (n > length) {
+        return false;
+    }
+    const char16_t* h = reinterpret_cast<const char16_t*>(field.utf16());
+    const char16_t first = m_lower[0];
+    const char16_t firstUpper = first >= u'a' && first <= u'z' ? char16_t(first - 32) : first;
+    for (qsizetype i = 0; i + n <= length; ++i) {
+        if (h[i] != first && h[i] != firstUpper) {
+            continue;
+        }
+        qsizetype k = 1;
+        for (; k < n; ++k) {
+            char16_t c = h[i + k];
+            if (c >= u'A' && c <= u'Z') {
+                c = char16_t(c + 32);
+            }
+            if (c != m_lower[size_t(k)]) {
+                break;
+            }
+        }
+        if (k == n) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool DeckFilter::searchMatches(const DeckItem& item, const QString& text)
+{
+    return searchMatches(item, Search(text));
+}
+
+bool DeckFilter::searchMatches(const DeckItem& item, const Search& search)
+{
+    const auto in = [&](const QString& field) { return search.in(field); };
     if (in(item.previewText()) || in(item.sourceAppName()) || (item.urlTitle() && in(*item.urlTitle())) ||
         (item.urlDomain() && in(*item.urlDomain()))) {
         return true;
@@ -87,11 +138,10 @@ DeckItemList DeckFilter::apply(const DeckItemList& items, const QDateTime& now, 
     const qint64 fromMsecs = from.isValid() ? from.toMSecsSinceEpoch() : 0;
     const qint64 untilMsecs =
         until.isValid() ? until.toMSecsSinceEpoch() : std::numeric_limits<qint64>::max();
-    // One matcher for the whole pass: its skip table is built once.
-    const QStringMatcher matcher(searchText, Qt::CaseInsensitive);
+    const Search search(searchText);
     DeckItemList result;
     for (const DeckItemPtr& item : items) {
-        if (!searchText.isEmpty() && !searchMatches(*item, matcher)) {
+        if (!searchText.isEmpty() && !searchMatches(*item, search)) {
             continue;
         }
         if (selectedKind && item->kind() != *selectedKind) {

@@ -8,6 +8,7 @@
 #include <QTimeZone>
 
 #include <optional>
+#include <string>
 
 enum class DateFilterOption { any, today, yesterday, last7Days, last30Days };
 
@@ -33,8 +34,19 @@ struct DeckFilter {
 
     // The clips of `items` that pass, in their order. `now` and `zone` define the calendar days.
     DeckItemList apply(const DeckItemList& items, const QDateTime& now, const QTimeZone& zone) const;
+    // Case-insensitive containment of one search text, prepared once for a pass over the deck.
+    class Search {
+    public:
+        explicit Search(const QString& text);
+        bool in(const QString& field) const;
+
+    private:
+        QStringMatcher m_matcher;
+        std::u16string m_lower;
+        bool m_ascii = false;
+    };
     static bool searchMatches(const DeckItem& item, const QString& text);
-    static bool searchMatches(const DeckItem& item, const QStringMatcher& matcher);
+    static bool searchMatches(const DeckItem& item, const Search& search);
     // Distinct source names, sorted by plain code-point order.
     static QStringList availableSourceApps(const DeckItemList& items);
 };

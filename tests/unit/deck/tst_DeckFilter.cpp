@@ -132,6 +132,26 @@ private Q_SLOTS:
         QVERIFY(passes(DateFilterOption::yesterday, at(2026, 3, 30, 9, 0), at(2026, 3, 29, 0, 0)));
     }
 
+    void searchAgreesWithCaseInsensitiveContains()
+    {
+        const QStringList haystacks{QStringLiteral("Hello World"),
+                                    QStringLiteral("héllo WORLD"),
+                                    QStringLiteral("aBc"),
+                                    QStringLiteral("ÉCOLE école"),
+                                    QString(),
+                                    QStringLiteral("a[b]c {}"),
+                                    QStringLiteral("wo")};
+        const QStringList needles{QStringLiteral("wor"), QStringLiteral("LLO"), QStringLiteral("ab"),
+                                  QStringLiteral("é"),   QStringLiteral("ÉCO"), QStringLiteral("zz"),
+                                  QStringLiteral("[B]"), QStringLiteral(" "),   QStringLiteral("world!")};
+        for (const QString& h : haystacks) {
+            for (const QString& n : needles) {
+                QVERIFY2(DeckFilter::Search(n).in(h) == h.contains(n, Qt::CaseInsensitive),
+                         qPrintable(QStringLiteral("%1 in %2").arg(n, h)));
+            }
+        }
+    }
+
     void sourceApps()
     {
         const DeckItemList items{make({.preview = QStringLiteral("1"), .app = QStringLiteral("Safari")}),
