@@ -106,6 +106,25 @@ void BM_UpsertRecopyRecent(benchmark::State& state)
 }
 BENCHMARK(BM_UpsertRecopyRecent)->Arg(100000)->Iterations(20000)->Unit(benchmark::kMicrosecond);
 
+// The drawer's query over 100,000 clips: a search that keeps almost all, one that keeps none, and a kind
+// filter.
+void BM_FilteredItems(benchmark::State& state)
+{
+    Deck d(100000);
+    const QString texts[] = {QStringLiteral("umb"), QStringLiteral("qzx")};
+    if (state.range(0) < 2) {
+        d.deck.setSearchText(texts[state.range(0)]);
+    } else {
+        d.deck.setSelectedKind(DeckItemKind::text);
+    }
+    qsizetype shown = 0;
+    for (auto _ : state) {
+        shown = d.deck.filteredItems().size();
+    }
+    state.counters["shown"] = double(shown);
+}
+BENCHMARK(BM_FilteredItems)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 BENCHMARK_MAIN();

@@ -64,7 +64,7 @@ bool DeckFilter::Search::in(const QString& field) const
     if (n > length) {
         return false;
     }
-    const char16_t* h = reinterpret_cast<const char16_t*>(field.utf16());
+    const char16_t* h = reinterpret_cast<const char16_t*>(field.constData());
     const char16_t first = m_lower[0];
     const char16_t firstUpper = first >= u'a' && first <= u'z' ? char16_t(first - 32) : first;
     for (qsizetype i = 0; i + n <= length; ++i) {
@@ -140,7 +140,17 @@ DeckItemList DeckFilter::apply(const DeckItemList& items, const QDateTime& now, 
         until.isValid() ? until.toMSecsSinceEpoch() : std::numeric_limits<qint64>::max();
     const Search search(searchText);
     DeckItemList result;
-    for (const DeckItemPtr& item : items) {
+    result.reserve(items.size());
+    const qsizetype count = items.size();
+    for (qsizetype i = 0; i < count; ++i) {
+        const DeckItemPtr& item = items.at(i);
+        // The clips live all over the heap: ask for the next ones early, the pass is bound by memory latency.
+        if (i + 8 < count) {
+            __builtin_prefetch(items.at(i + 8).get());
+        }
+        if (i + 4 < count) {
+            __builtin_prefetch(items.at(i + 4)->previewText().constData());
+        }
         if (!searchText.isEmpty() && !searchMatches(*item, search)) {
             continue;
         }
@@ -163,6 +173,9 @@ DeckItemList DeckFilter::apply(const DeckItemList& items, const QDateTime& now, 
             continue;
         }
         result.append(item);
+    }
+    if (result.size() < result.capacity() / 2) {
+        result.squeeze();
     }
     return result;
 }
