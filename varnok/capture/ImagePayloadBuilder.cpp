@@ -149,6 +149,9 @@ void ImagePayloadBuilder::processImagePayload(const Pasteboard& pasteboard, cons
                               if (!saved) {
                                   return;
                               }
+                              // The same picture again: the clip in the deck keeps its files, these are not
+                              // needed.
+                              const bool duplicate = m_deck.itemWithContentHash(p.contentHash) != nullptr;
                               store(std::make_shared<DeckItem>(DeckItem::Attributes{
                                   .id = QUuid::createUuid(),
                                   .contentHash = p.contentHash,
@@ -163,5 +166,9 @@ void ImagePayloadBuilder::processImagePayload(const Pasteboard& pasteboard, cons
                                   .metadataSubtitle = p.subtitle,
                                   .createdAt = Clock::shared().now(),
                               }));
+                              if (duplicate && m_deck.isConfigured()) {
+                                  m_media.deleteFile(saved->payloadFilename);
+                                  m_media.deleteFile(saved->thumbnailFilename);
+                              }
                           });
 }

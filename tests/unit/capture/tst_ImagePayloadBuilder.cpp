@@ -136,6 +136,12 @@ private Q_SLOTS:
         QCOMPARE(QImageReader(env.media->fileURL(*clip->thumbnailFilename())).size(), QSize(360, 270));
         QCOMPARE(sounds, 1);
 
+        // The same picture again: one clip, and no second set of files.
+        builder.processImagePayload(pasteboard, source);
+        QTRY_COMPARE(sounds, 2);
+        QCOMPARE(deck.items().size(), 1);
+        QCOMPARE(QDir(env.media->mediaDirectory()).entryList(QDir::Files).size(), 2);
+
         // Random bytes under an image type record nothing.
         pasteboard.copy(imageOn(PasteboardType::png, QByteArray(100, 'x')));
         builder.processImagePayload(pasteboard, source);
