@@ -1,0 +1,105 @@
+#include "paste/TextFormatHelper.h"
+
+#include <QtTest>
+
+using namespace TextFormatHelper;
+
+class tst_TextFormatHelper : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void words_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("words");
+        QTest::addColumn<QString>("camel");
+        QTest::addColumn<QString>("snake");
+        QTest::newRow("acronym") << "XMLParserDelegate" << QStringList{"XML", "Parser", "Delegate"}
+                                 << "xmlParserDelegate"
+                                 << "xml_parser_delegate";
+        QTest::newRow("short run") << "ABc" << QStringList{"ABc"} << "abc"
+                                   << "abc";
+        QTest::newRow("trailing capitals") << "fooBAR" << QStringList{"foo", "BAR"} << "fooBar"
+                                           << "foo_bar";
+        QTest::newRow("digit") << "version2Beta" << QStringList{"version2Beta"} << "version2beta"
+                               << "version2beta";
+        QTest::newRow("separators") << "user-id.value/path\\to"
+                                    << QStringList{"user", "id", "value", "path", "to"} << "userIdValuePathTo"
+                                    << "user_id_value_path_to";
+        QTest::newRow("words") << "Hello World" << QStringList{"Hello", "World"} << "helloWorld"
+                               << "hello_world";
+        QTest::newRow("blank") << "   " << QStringList{} << "   "
+                               << "   ";
+        QTest::newRow("accents") << "  élan Vital\n"
+                                 << QStringList{"élan", "Vital"} << "élanVital"
+                                 << "élan_vital";
+    }
+    void words()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, words);
+        QFETCH(QString, camel);
+        QFETCH(QString, snake);
+        const QLocale english(QLocale::English);
+        QCOMPARE(extractWords(text), words);
+        QCOMPARE(toCamelCase(text, english), camel);
+        QCOMPARE(toSnakeCase(text, english), snake);
+    }
+
+    void caseMapping()
+    {
+        QCOMPARE(toUppercase(QStringLiteral(" mixed Case\n"), QLocale(QLocale::English)),
+                 QStringLiteral(" MIXED CASE\n"));
+        QCOMPARE(toUppercase(QStringLiteral("i"), QLocale(QLocale::Turkish)), QStringLiteral("İ"));
+        QCOMPARE(toLowercase(QStringLiteral("ÀB"), QLocale(QLocale::English)), QStringLiteral("àb"));
+    }
+
+    void json()
+    {
+        QVERIFY(!isValidJSON(QStringLiteral("42")));
+        QVERIFY(!isValidJSON(QStringLiteral("\"text\"")));
+        QVERIFY(!isValidJSON(QStringLiteral("{\"a\":1} more")));
+        QVERIFY(!isValidJSON(QStringLiteral("{\"a\":1}{\"b\":2}")));
+        QVERIFY(isValidJSON(QStringLiteral("\n[1,2]\n")));
+
+        const auto pretty = beautifyJSON(QStringLiteral("{\"b\": 1, \"a\": \"x/y\"}"));
+        QVERIFY(pretty);
+        QVERIFY(pretty->indexOf(QLatin1String("\"a\"")) < pretty->indexOf(QLatin1String("\"b\"")));
+        QVERIFY(pretty->contains(QLatin1String("\"x/y\"")));
+        QVERIFY(pretty->contains(u'\n'));
+        QCOMPARE(minifyJSON(*pretty), QStringLiteral("{\"a\":\"x/y\",\"b\":1}"));
+        QVERIFY(!beautifyJSON(QStringLiteral("not json")));
+        QVERIFY(!minifyJSON(QStringLiteral("7")));
+    }
+
+    void urls_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("url");
+        QTest::newRow("ftp upper case") << "FTP://example" << true;
+        QTest::newRow("https") << " https://example.org/x \n" << true;
+        QTest::newRow("file") << "file:///etc/hosts" << true;
+        QTest::newRow("mailto") << "mailto:someone" << false;
+        QTest::newRow("no scheme") << "example.com" << false;
+    }
+    void urls()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, url);
+        QCOMPARE(isURLString(text), url);
+    }
+
+    void base64()
+    {
+        const QByteArray png("\x89PNG\r\n\x1a\nrest", 12);
+        QVERIFY(toBase64DataURL(png).startsWith(QLatin1String("data:image/png;base64,")));
+        QCOMPARE(toBase64(QByteArray("hi!?")), QStringLiteral("aGkhPw=="));
+        QCOMPARE(detectMimeType(QByteArray("\xff\xd8", 2)), QStringLiteral("image/png"));
+        QCOMPARE(detectMimeType(QByteArray("\xff\xd8\xff\xe0", 4)), QStringLiteral("image/jpeg"));
+        QCOMPARE(detectMimeType(QByteArray("GIF89a")), QStringLiteral("image/gif"));
+        QCOMPARE(detectMimeType(QByteArray("RIFF\0\0\0\0WEBPVP8 ", 16)), QStringLiteral("image/webp"));
+        QCOMPARE(detectMimeType({}), QStringLiteral("image/png"));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_TextFormatHelper)
+#include "tst_TextFormatHelper.moc"
