@@ -55,6 +55,12 @@ void UserDefaults::set(const QString& key, const QVariant& value)
     m_settings.sync();
 }
 
+void UserDefaults::setSoon(const QString& key, const QVariant& value)
+{
+    // QSettings writes pending changes itself once control returns to the event loop.
+    m_settings.setValue(key, value);
+}
+
 void UserDefaults::remove(const QString& key)
 {
     m_settings.remove(key);

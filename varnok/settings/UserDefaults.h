@@ -10,7 +10,7 @@
 #include <optional>
 
 // Persistent key-value preferences in an INI file (~/.config/varnok/varnok.conf for the running application).
-// Every write reaches the file before the call returns.
+// set() reaches the file before it returns; setSoon() on the next turn of the event loop.
 class UserDefaults {
 public:
     explicit UserDefaults(const QString& path);
@@ -23,6 +23,9 @@ public:
     bool contains(const QString& key) const;
     QVariant object(const QString& key) const;
     void set(const QString& key, const QVariant& value);
+    // For values written on hot paths (usage counters): kept in memory at once, written to the file on the
+    // next turn of the event loop, the way platform user defaults persist.
+    void setSoon(const QString& key, const QVariant& value);
     void remove(const QString& key);
 
     bool boolForKey(const QString& key) const;

@@ -71,7 +71,8 @@ QMap<QString, qint64> AppStatisticsManager::fromVariant(const QVariant& value)
 
 void AppStatisticsManager::write(const QString& key, const QVariant& value)
 {
-    m_defaults.set(key, value);
+    // Every copy updates several figures; rewriting the settings file for each would cost milliseconds.
+    m_defaults.setSoon(key, value);
     Q_EMIT changed();
 }
 
