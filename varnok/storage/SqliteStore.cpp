@@ -402,10 +402,9 @@ bool SqliteStore::writeBoard(const Pinboard& board)
     return write.step() == SQLITE_DONE;
 }
 
-bool SqliteStore::deleteRow(const char* table, const QUuid& id)
+bool SqliteStore::deleteRow(const char* sql, const QUuid& id)
 {
-    Statement remove(m_db, qstrcmp(table, "Pinboard") == 0 ? "DELETE FROM Pinboard WHERE id = ?1"
-                                                           : "DELETE FROM DeckItem WHERE id = ?1");
+    Statement remove(m_db, sql);
     if (!remove.ok()) {
         return false;
     }
@@ -423,10 +422,12 @@ bool SqliteStore::save()
     }
     bool ok = true;
     for (auto it = m_pendingItems.cbegin(); ok && it != m_pendingItems.cend(); ++it) {
-        ok = it->second == Change::Write ? writeItem(*it->first) : deleteRow("DeckItem", it->first->id());
+        ok = it->second == Change::Write ? writeItem(*it->first)
+                                         : deleteRow("DELETE FROM DeckItem WHERE id = ?1", it->first->id());
     }
     for (auto it = m_pendingBoards.cbegin(); ok && it != m_pendingBoards.cend(); ++it) {
-        ok = it->second == Change::Write ? writeBoard(*it->first) : deleteRow("Pinboard", it->first->id());
+        ok = it->second == Change::Write ? writeBoard(*it->first)
+                                         : deleteRow("DELETE FROM Pinboard WHERE id = ?1", it->first->id());
     }
     if (!ok || !exec("COMMIT")) {
         m_lastError = QString::fromUtf8(sqlite3_errmsg(m_db));

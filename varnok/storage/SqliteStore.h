@@ -48,7 +48,7 @@ private:
     bool exec(const char* sql);
     bool writeItem(const DeckItem& item);
     bool writeBoard(const Pinboard& board);
-    bool deleteRow(const char* table, const QUuid& id);
+    bool deleteRow(const char* sql, const QUuid& id);
 
     sqlite3* m_db = nullptr;
     bool m_inMemory = false;

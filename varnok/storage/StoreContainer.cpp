@@ -75,14 +75,14 @@ StoreContainer::Outcome StoreContainer::setup()
     TelemetryService::shared().recordError(error, QStringLiteral("SQLite.init"));
 
     if (QFile::exists(m_paths.store)) {
-        moveAside(error);
+        moveAside();
     }
     if (restoreBackup()) {
         m_store = SqliteStore::open(m_paths.store, &error);
         if (m_store) {
             return m_outcome = Outcome::RestoredBackup;
         }
-        moveAside(error);
+        moveAside();
     }
     // No usable backup: a new, empty store in the same place keeps this run's clips.
     m_store = SqliteStore::open(m_paths.store, &error);
@@ -108,7 +108,7 @@ void StoreContainer::refreshBackup()
     }
 }
 
-void StoreContainer::moveAside(const QString&)
+void StoreContainer::moveAside()
 {
     // The log and shared-memory files belong to the damaged file: left beside a restored store, SQLite would
     // replay that log into it. They move aside with it.

@@ -28,7 +28,6 @@ public:
 
     static Paths pathsFor(const QString& applicationSupport);
 
-    // `report` receives the diagnostics of a failed open (also written to standard output).
     explicit StoreContainer(const QString& applicationSupport);
 
     Outcome setup();
@@ -38,7 +37,7 @@ public:
 
 private:
     void refreshBackup();
-    void moveAside(const QString& reason);
+    void moveAside();
     bool restoreBackup();
 
     Paths m_paths;
