@@ -1,21 +1,31 @@
 #include "AppDelegate.h"
 
 #include "NotificationCenter.h"
+#include "PreviousAppTracker.h"
 #include "SoundEffectPlayer.h"
 #include "capture/ImagePayloadBuilder.h"
 #include "capture/PasteboardMonitor.h"
 #include "capture/TextPayloadBuilder.h"
 #include "deck/DeckCacheManager.h"
+#include "paste/AutoPaster.h"
+#include "paste/ClipboardKeeper.h"
 #include "platform/x11/SilentSoundOutput.h"
 #include "platform/x11/X11AccessibilityTrust.h"
+#include "platform/x11/X11HotKeyService.h"
+#include "platform/x11/X11KeySynthesizer.h"
 #include "platform/x11/X11Pasteboard.h"
 #include "platform/x11/X11Workspace.h"
 #include "platform/x11/XdgLoginItemService.h"
 #include "settings/AppSettings.h"
 #include "settings/UserDefaults.h"
+#include "shortcuts/GlobalShortcutManager.h"
 #include "statistics/AppStatisticsManager.h"
 #include "storage/MediaStorageService.h"
 #include "storage/StoreContainer.h"
+
+#include <QGuiApplication>
+#include <QTimer>
+#include <QWindow>
 
 namespace {
 AppDelegate* sharedDelegate = nullptr;
@@ -31,6 +41,8 @@ AppDelegate::~AppDelegate()
     if (m_monitor) {
         m_monitor->stopMonitoring();
     }
+    GlobalShortcutManager::setShared(nullptr);
+    AutoPaster::setShared(nullptr);
     PasteboardMonitor::setShared(nullptr);
     DeckCacheManager::setShared(nullptr);
     MediaStorageService::setShared(nullptr);
@@ -52,6 +64,8 @@ void AppDelegate::applicationDidFinishLaunching()
 
     m_pasteboard = std::make_unique<X11Pasteboard>();
     m_workspace = std::make_unique<X11Workspace>();
+    m_keys = std::make_unique<X11KeySynthesizer>();
+    m_hotKeys = std::make_unique<X11HotKeyService>();
     m_loginItems = std::make_unique<XdgLoginItemService>();
     m_trust = std::make_unique<X11AccessibilityTrust>();
     m_soundOutput = std::make_unique<SilentSoundOutput>();
@@ -81,7 +95,44 @@ void AppDelegate::applicationDidFinishLaunching()
         m_imageBuilder->processImagePayload(pasteboard, source);
     });
     PasteboardMonitor::setShared(m_monitor.get());
+
+    m_shortcuts =
+        std::make_unique<GlobalShortcutManager>(*m_hotKeys, *m_settings, NotificationCenter::shared());
+    GlobalShortcutManager::setShared(m_shortcuts.get());
+    m_shortcuts->onHotKeyTriggered = [this] { QTimer::singleShot(0, this, [this] { toggleDrawer(); }); };
+    m_shortcuts->start();
+
+    m_previousApp = std::make_unique<PreviousAppTracker>(*m_workspace);
+
+    m_paster = std::make_unique<AutoPaster>(*m_pasteboard, *m_workspace, *m_keys, *m_media, *m_statistics);
+    m_paster->setPreviousAppSource([this] { return previousApp(); });
+    m_paster->setHideApplication([this] { hideApplication(); });
+    m_paster->setPasteSound([this] { m_sounds->playPasteSound(); });
+    AutoPaster::setShared(m_paster.get());
+    m_monitor->setLastPastedChangeCount([this] { return m_paster->lastPastedChangeCount(); });
+    m_keeper = std::make_unique<ClipboardKeeper>(*m_pasteboard, *m_monitor, *m_paster);
+
     m_monitor->startMonitoring();
+}
+
+std::optional<RunningApplication> AppDelegate::previousApp() const
+{
+    return m_previousApp ? m_previousApp->previousApp() : std::nullopt;
+}
+
+void AppDelegate::hideApplication()
+{
+    // Step aside so the window manager gives the focus to whatever it puts in front.
+    for (QWindow* window : QGuiApplication::topLevelWindows()) {
+        if (window->isVisible() && window->type() != Qt::Tool) {
+            window->showMinimized();
+        }
+    }
+}
+
+void AppDelegate::toggleDrawer()
+{
+    // The drawer arrives with its own window; until then the shortcut has nothing to show.
 }
 
 void AppDelegate::setupStoreContainer()

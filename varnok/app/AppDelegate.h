@@ -1,11 +1,19 @@
 #pragma once
 
+#include "platform/RunningApplication.h"
+
 #include <QObject>
 
 #include <memory>
+#include <optional>
 
 class AccessibilityTrust;
 class AppSettings;
+class AutoPaster;
+class ClipboardKeeper;
+class GlobalShortcutManager;
+class HotKeyService;
+class KeySynthesizer;
 class DeckCacheManager;
 class ImagePayloadBuilder;
 class LoginItemService;
@@ -14,6 +22,7 @@ class AppStatisticsManager;
 class StoreContainer;
 class Pasteboard;
 class PasteboardMonitor;
+class PreviousAppTracker;
 class SoundEffectPlayer;
 class SoundOutput;
 class TextPayloadBuilder;
@@ -33,8 +42,13 @@ public:
     Pasteboard& pasteboard() const { return *m_pasteboard; }
     Workspace& workspace() const { return *m_workspace; }
 
+    // The application that was in front before ours: where pastes go. Never varnok itself.
+    std::optional<RunningApplication> previousApp() const;
+    void toggleDrawer();
+
 private:
     void setupStoreContainer();
+    void hideApplication();
 
     std::unique_ptr<Pasteboard> m_pasteboard;
     std::unique_ptr<Workspace> m_workspace;
@@ -50,4 +64,10 @@ private:
     std::unique_ptr<TextPayloadBuilder> m_textBuilder;
     std::unique_ptr<ImagePayloadBuilder> m_imageBuilder;
     std::unique_ptr<PasteboardMonitor> m_monitor;
+    std::unique_ptr<KeySynthesizer> m_keys;
+    std::unique_ptr<HotKeyService> m_hotKeys;
+    std::unique_ptr<AutoPaster> m_paster;
+    std::unique_ptr<ClipboardKeeper> m_keeper;
+    std::unique_ptr<GlobalShortcutManager> m_shortcuts;
+    std::unique_ptr<PreviousAppTracker> m_previousApp;
 };

@@ -97,6 +97,7 @@ void PasteboardMonitor::poll()
     }
     // From here on this change is consumed, whether or not it becomes a clip.
     m_lastChangeCount = changeCount;
+    m_lastChangeCaptured = false;
     if (m_lastPastedChangeCount && changeCount == m_lastPastedChangeCount()) {
         return;
     }
@@ -126,6 +127,7 @@ void PasteboardMonitor::poll()
 void PasteboardMonitor::processCurrentPasteboard(const std::optional<RunningApplication>& frontApp)
 {
     const Source source = sourceFor(frontApp);
+    m_lastChangeCaptured = true;
     if (!m_pasteboard.fileUrls().isEmpty()) {
         if (m_fileRoute) {
             m_fileRoute(m_pasteboard, source);
@@ -144,5 +146,7 @@ void PasteboardMonitor::processCurrentPasteboard(const std::optional<RunningAppl
     }
     if (const auto text = m_pasteboard.string(PasteboardType::string)) {
         m_text.processTextPayload(*text, source.bundleID, source.name, source.tintHex);
+    } else {
+        m_lastChangeCaptured = false;
     }
 }

@@ -41,6 +41,8 @@ public:
     void poll();
 
     qint64 lastChangeCount() const { return m_lastChangeCount; }
+    // Whether the last change consumed was handed on to become a clip (not skipped, not ours).
+    bool lastChangeCaptured() const { return m_lastChangeCaptured; }
     // The change counter right after the paster's last write; such a change is ours and never captured.
     void setLastPastedChangeCount(std::function<qint64()> source)
     {
@@ -62,6 +64,7 @@ private:
     TextPayloadBuilder& m_text;
     QPointer<QTimer> m_timer;
     qint64 m_lastChangeCount = 0;
+    bool m_lastChangeCaptured = false;
     std::function<qint64()> m_lastPastedChangeCount;
     Route m_fileRoute;
     Route m_imageRoute;

@@ -41,4 +41,7 @@ public:
 
 Q_SIGNALS:
     void changed();
+    // The application that held the content quit and took it along. Emitted while the old content can
+    // still be read; a write made from a handler replaces the emptiness that would follow.
+    void ownerVanished();
 };

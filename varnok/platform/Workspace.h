@@ -16,6 +16,10 @@ public:
     virtual std::optional<RunningApplication> frontmostApplication() const = 0;
     // The identity this process reports for itself.
     virtual RunningApplication currentApplication() const = 0;
+    // True once the application has gone (its window closed or its process ended).
+    virtual bool isTerminated(const RunningApplication& app) const = 0;
+    // Brings the application's window to the front and gives it the keyboard focus.
+    virtual void activate(const RunningApplication& app) = 0;
 
 Q_SIGNALS:
     void applicationActivated(const RunningApplication& app);

@@ -34,7 +34,7 @@ struct Capture {
         builder.setCopySound([this] { ++sounds; });
         monitor.setFileRoute([this](Pasteboard&, const PasteboardMonitor::Source&) { ++fileRoutes; });
         monitor.setImageRoute([this](Pasteboard&, const PasteboardMonitor::Source&) { ++imageRoutes; });
-        workspace.activate(editor);
+        workspace.switchTo(editor);
     }
     QStringList previews() const
     {
@@ -113,14 +113,14 @@ private Q_SLOTS:
         Capture c;
         c.monitor.startMonitoring();
         if (ignoredFront) {
-            c.workspace.activate(keepass);
+            c.workspace.switchTo(keepass);
         }
         c.pasteboard.copy(snapshotWith(QStringLiteral("secret"), extraTypes));
         const qint64 pasted = ourPaste ? c.pasteboard.changeCount() : -1;
         c.monitor.setLastPastedChangeCount([pasted] { return pasted; });
         c.monitor.poll();
         // A skipped change stays consumed, also after another application comes to the front.
-        c.workspace.activate(editor);
+        c.workspace.switchTo(editor);
         c.monitor.poll();
         QTest::qWait(10);
         QCOMPARE(c.deck.items().size(), recorded ? 1 : 0);
@@ -143,7 +143,7 @@ private Q_SLOTS:
     {
         Capture c;
         c.monitor.startMonitoring();
-        c.workspace.activate(std::nullopt);
+        c.workspace.switchTo(std::nullopt);
         c.pasteboard.copyText(QStringLiteral("orphan"));
         c.monitor.poll();
         QCOMPARE(c.deck.items().size(), 1);

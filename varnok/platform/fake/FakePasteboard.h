@@ -16,4 +16,13 @@ public:
 
     void copy(const PasteboardSnapshot& snapshot) { publish(snapshot); }
     void copyText(const QString& text) { write(PasteboardContent{text, {}, {}}); }
+    // The application that owns the content quits, taking it along unless someone takes over.
+    void ownerQuits()
+    {
+        const qint64 before = changeCount();
+        Q_EMIT ownerVanished();
+        if (changeCount() == before) {
+            publish({});
+        }
+    }
 };

@@ -3,6 +3,8 @@
 #include "../PasteboardTypes.h"
 #include "X11PasteboardTypes.h"
 
+#include <xcb/xfixes.h>
+
 #include <cstring>
 #include <poll.h>
 
@@ -18,8 +20,16 @@ X11ClipboardReader::X11ClipboardReader(ResultHandler handler, Limits limits)
     }
     m_connection = std::move(connection);
     xcb_connection_t* c = m_connection.get();
-    renewWindow();
     m_clipboard = internAtom(c, "CLIPBOARD");
+    const xcb_query_extension_reply_t* xfixes = xcb_get_extension_data(c, &xcb_xfixes_id);
+    if (xfixes && xfixes->present) {
+        XcbPtr<xcb_xfixes_query_version_reply_t> version(
+            xcb_xfixes_query_version_reply(c, xcb_xfixes_query_version(c, 5, 0), nullptr));
+        if (version) {
+            m_xfixesEventBase = xfixes->first_event;
+        }
+    }
+    renewWindow();
     m_targets = internAtom(c, "TARGETS");
     m_incr = internAtom(c, "INCR");
     m_property = internAtom(c, "VARNOK_CLIPBOARD");
@@ -42,6 +52,13 @@ void X11ClipboardReader::renewWindow()
     const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_create_window(c, XCB_COPY_FROM_PARENT, m_window, screen->root, -1, -1, 1, 1, 0,
                       XCB_WINDOW_CLASS_INPUT_ONLY, screen->root_visual, XCB_CW_EVENT_MASK, &mask);
+    if (m_xfixesEventBase >= 0) {
+        // Only to learn why the owner changed; Qt announces the change itself.
+        xcb_xfixes_select_selection_input(c, m_window, m_clipboard,
+                                          XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
+                                              XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
+                                              XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
+    }
     xcb_flush(c);
 }
 
@@ -61,6 +78,18 @@ QString X11ClipboardReader::atomName(xcb_atom_t atom)
     return name;
 }
 
+void X11ClipboardReader::note(const xcb_generic_event_t* event)
+{
+    if (m_xfixesEventBase < 0 ||
+        (event->response_type & 0x7f) != m_xfixesEventBase + XCB_XFIXES_SELECTION_NOTIFY) {
+        return;
+    }
+    const auto* notify = reinterpret_cast<const xcb_xfixes_selection_notify_event_t*>(event);
+    if (notify->selection == m_clipboard) {
+        m_ownerGone = notify->subtype != XCB_XFIXES_SELECTION_EVENT_SET_SELECTION_OWNER;
+    }
+}
+
 XcbPtr<xcb_generic_event_t>
 X11ClipboardReader::waitFor(const std::function<bool(xcb_generic_event_t*)>& match,
                             Clock::time_point deadline)
@@ -68,6 +97,7 @@ X11ClipboardReader::waitFor(const std::function<bool(xcb_generic_event_t*)>& mat
     xcb_connection_t* c = m_connection.get();
     for (;;) {
         while (XcbPtr<xcb_generic_event_t> event{xcb_poll_for_event(c)}) {
+            note(event.get());
             if (match(event.get())) {
                 return event;
             }
@@ -213,6 +243,7 @@ X11ClipboardReader::Outcome X11ClipboardReader::readInto(PasteboardSnapshot& sna
     xcb_connection_t* c = m_connection.get();
     // Late answers to earlier, abandoned conversions must not be taken for this one.
     while (XcbPtr<xcb_generic_event_t> stale{xcb_poll_for_event(c)}) {
+        note(stale.get());
     }
 
     XcbPtr<xcb_get_selection_owner_reply_t> owner(
@@ -221,7 +252,14 @@ X11ClipboardReader::Outcome X11ClipboardReader::readInto(PasteboardSnapshot& sna
         return Outcome::Failed;
     }
     if (owner->owner == XCB_WINDOW_NONE) {
-        return Outcome::Empty;
+        // The server sent the owner-change notice before our query's answer, so after one more round trip
+        // it is in our queue.
+        XcbPtr<xcb_get_input_focus_reply_t> sync(
+            xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+        while (XcbPtr<xcb_generic_event_t> event{xcb_poll_for_event(c)}) {
+            note(event.get());
+        }
+        return m_ownerGone ? Outcome::OwnerGone : Outcome::Empty;
     }
 
     const auto deadline = Clock::now() + m_limits.totalTimeout;

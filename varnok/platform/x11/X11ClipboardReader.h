@@ -16,7 +16,8 @@ class X11ClipboardReader : public QObject {
 public:
     enum class Outcome {
         Read,        // the snapshot holds what could be read
-        Empty,       // nobody owns the clipboard
+        Empty,       // nobody owns the clipboard: it was cleared
+        OwnerGone,   // nobody owns the clipboard: its owner quit or closed the window that held it
         Reassertion, // a clipboard tool put old content back; not a new copy
         Failed,      // the owner did not answer in time or the connection broke
         Superseded,  // a newer change arrived before this one was read
@@ -58,6 +59,8 @@ private:
     XcbPtr<xcb_generic_event_t> waitFor(const std::function<bool(xcb_generic_event_t*)>& match,
                                         std::chrono::steady_clock::time_point deadline);
     QString atomName(xcb_atom_t atom);
+    // Keeps track of why the clipboard's owner last changed.
+    void note(const xcb_generic_event_t* event);
     Outcome readInto(PasteboardSnapshot& snapshot, qint64 request);
     bool superseded(qint64 request) const { return m_latest.load() > request || m_stopping.load(); }
 
@@ -69,6 +72,8 @@ private:
     xcb_atom_t m_targets = XCB_ATOM_NONE;
     xcb_atom_t m_incr = XCB_ATOM_NONE;
     xcb_atom_t m_property = XCB_ATOM_NONE;
+    int m_xfixesEventBase = -1;
+    bool m_ownerGone = false;
     QHash<xcb_atom_t, QString> m_atomNames;
     std::atomic<qint64> m_latest{0};
     std::atomic<bool> m_stopping{false};

@@ -61,6 +61,14 @@ void X11Pasteboard::onRead(qint64 request, X11ClipboardReader::Outcome outcome, 
         break;
     case X11ClipboardReader::Outcome::Reassertion:
         break;
+    case X11ClipboardReader::Outcome::OwnerGone:
+        if (request == m_requested) {
+            Q_EMIT ownerVanished();
+            if (request <= m_lastOwnWrite) {
+                break; // a handler took the clipboard over
+            }
+        }
+        [[fallthrough]];
     case X11ClipboardReader::Outcome::Read:
     case X11ClipboardReader::Outcome::Empty:
     case X11ClipboardReader::Outcome::Failed:

@@ -3,8 +3,10 @@
 #include <QCoreApplication>
 #include <QDateTime>
 
+#include <cerrno>
 #include <cstring>
 
+#include <signal.h>
 #include <unistd.h>
 
 X11Workspace::X11Workspace(QObject* parent)
@@ -21,6 +23,7 @@ X11Workspace::X11Workspace(QObject* parent)
     m_wmPid = internAtom(c, "_NET_WM_PID");
     m_gtkApplicationId = internAtom(c, "_GTK_APPLICATION_ID");
     m_utf8String = internAtom(c, "UTF8_STRING");
+    m_supportingWmCheck = internAtom(c, "_NET_SUPPORTING_WM_CHECK");
 
     // This connection is ours alone, so its event mask on the root window disturbs nobody else's.
     const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
@@ -38,6 +41,49 @@ X11Workspace::~X11Workspace() = default;
 RunningApplication X11Workspace::currentApplication() const
 {
     return {QStringLiteral("varnok"), QStringLiteral("varnok"), QCoreApplication::applicationPid(), 0};
+}
+
+bool X11Workspace::isTerminated(const RunningApplication& app) const
+{
+    xcb_connection_t* c = m_connection.get();
+    if (c && app.windowId != 0) {
+        XcbPtr<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(
+            c, xcb_get_window_attributes(c, xcb_window_t(app.windowId)), nullptr));
+        return attributes == nullptr;
+    }
+    if (app.processIdentifier > 0) {
+        return ::kill(pid_t(app.processIdentifier), 0) != 0 && errno == ESRCH;
+    }
+    return false;
+}
+
+void X11Workspace::activate(const RunningApplication& app)
+{
+    xcb_connection_t* c = m_connection.get();
+    if (!c || app.windowId == 0) {
+        return;
+    }
+    const auto window = xcb_window_t(app.windowId);
+    if (readProperty(c, m_root, m_supportingWmCheck, XCB_ATOM_WINDOW, 4).size() == 4) {
+        // Ask the window manager, as a pager would (source indication 2), so that focus stealing
+        // prevention lets it through.
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = window;
+        message.type = m_activeWindow;
+        message.data.data32[0] = 2;
+        message.data.data32[1] = XCB_CURRENT_TIME;
+        xcb_send_event(c, 0, m_root,
+                       XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                       reinterpret_cast<const char*>(&message));
+    } else {
+        // No window manager to ask: raise the window and focus it ourselves.
+        const uint32_t above = XCB_STACK_MODE_ABOVE;
+        xcb_configure_window(c, window, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+        xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, window, XCB_CURRENT_TIME);
+    }
+    xcb_flush(c);
 }
 
 void X11Workspace::processEvents()

@@ -18,6 +18,8 @@ public:
 
     std::optional<RunningApplication> frontmostApplication() const override { return m_front; }
     RunningApplication currentApplication() const override;
+    bool isTerminated(const RunningApplication& app) const override;
+    void activate(const RunningApplication& app) override;
 
     // The identity of the application that owns a window.
     std::optional<RunningApplication> applicationForWindow(xcb_window_t window);
@@ -33,6 +35,7 @@ private:
     xcb_atom_t m_wmPid = XCB_ATOM_NONE;
     xcb_atom_t m_gtkApplicationId = XCB_ATOM_NONE;
     xcb_atom_t m_utf8String = XCB_ATOM_NONE;
+    xcb_atom_t m_supportingWmCheck = XCB_ATOM_NONE;
     DesktopFileIndex m_desktopFiles;
     qint64 m_lastRescan = 0;
     std::optional<RunningApplication> m_front;

@@ -1,0 +1,218 @@
+#include "AutoPaster.h"
+
+#include "model/PayloadReader.h"
+#include "platform/PasteboardTypes.h"
+#include "platform/Workspace.h"
+#include "shortcuts/KeyCodes.h"
+#include "statistics/AppStatisticsManager.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QTimer>
+#include <QUrl>
+
+namespace {
+
+AutoPaster* sharedPaster = nullptr;
+
+// A URL that another application can take as one: it needs a scheme (text/uri-list holds absolute URIs).
+std::optional<QUrl> parsedUrl(const QString& text)
+{
+    const QUrl url(text.trimmed(), QUrl::StrictMode);
+    if (!url.isValid() || url.scheme().isEmpty() || url.isRelative()) {
+        return std::nullopt;
+    }
+    return url;
+}
+
+std::optional<QByteArray> encoded(const QImage& image, const char* format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, format)) {
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+} // namespace
+
+AutoPaster::AutoPaster(Pasteboard& pasteboard, Workspace& workspace, KeySynthesizer& keys,
+                       const PayloadReader& payloads, AppStatisticsManager& statistics, QObject* parent)
+    : QObject(parent)
+    , m_pasteboard(pasteboard)
+    , m_workspace(workspace)
+    , m_keys(keys)
+    , m_payloads(payloads)
+    , m_statistics(statistics)
+{
+}
+
+AutoPaster::~AutoPaster()
+{
+    if (sharedPaster == this) {
+        sharedPaster = nullptr;
+    }
+}
+
+AutoPaster* AutoPaster::shared()
+{
+    return sharedPaster;
+}
+
+void AutoPaster::setShared(AutoPaster* paster)
+{
+    sharedPaster = paster;
+}
+
+PasteboardContent AutoPaster::contentFor(const DeckItem& item, bool plainTextOnly,
+                                         const PayloadReader& payloads)
+{
+    PasteboardContent content;
+    switch (item.kind()) {
+    case DeckItemKind::text:
+    case DeckItemKind::code:
+    case DeckItemKind::color:
+        content.text = plainTextOnly ? item.previewText() : item.resolvedText(payloads);
+        break;
+    case DeckItemKind::url: {
+        const QString text = plainTextOnly ? item.previewText() : item.rawText().value_or(item.previewText());
+        if (const auto url = parsedUrl(text)) {
+            content.urls.append(*url);
+        }
+        content.text = text;
+        break;
+    }
+    case DeckItemKind::image: {
+        const auto bytes = item.payloadFilename() ? payloads.loadFile(*item.payloadFilename()) : std::nullopt;
+        const QImage image = bytes ? QImage::fromData(*bytes) : QImage();
+        if (image.isNull()) {
+            break; // the clipboard stays empty
+        }
+        if (const auto tiff = encoded(image, "TIFF")) {
+            content.data.append({PasteboardType::tiff, *tiff});
+        }
+        // Most Linux applications take only PNG: offer the kept bytes when they are PNG already.
+        static const QByteArray pngSignature("\x89PNG\r\n\x1a\n", 8);
+        if (bytes->startsWith(pngSignature)) {
+            content.data.append({PasteboardType::png, *bytes});
+        } else if (const auto png = encoded(image, "PNG")) {
+            content.data.append({PasteboardType::png, *png});
+        }
+        break;
+    }
+    case DeckItemKind::file:
+        if (item.rawText()) {
+            if (const auto url = parsedUrl(*item.rawText())) {
+                content.urls.append(*url);
+                if (url->isLocalFile()) {
+                    // What file managers paste as a copy of the file itself.
+                    content.data.append(
+                        {QStringLiteral("x-special/gnome-copied-files"), "copy\n" + url->toEncoded()});
+                }
+            }
+        }
+        content.text = item.previewText();
+        break;
+    }
+    return content;
+}
+
+QList<SyntheticKey> AutoPaster::pasteKeySequence(bool terminal)
+{
+    const int command = *KeyCodes::qtKey(KeyCodes::command);
+    const int shift = *KeyCodes::qtKey(KeyCodes::shift);
+    const int v = *KeyCodes::qtKey(KeyCodes::v);
+    if (terminal) {
+        return {{command, true}, {shift, true}, {v, true}, {v, false}, {shift, false}, {command, false}};
+    }
+    return {{command, true}, {v, true}, {v, false}, {command, false}};
+}
+
+bool AutoPaster::isTerminalEmulator(const QString& bundleIdentifier)
+{
+    // Desktop-file ids (and window classes, for applications without one) of terminals whose paste chord
+    // is Control+Shift+V.
+    static const QStringList terminals{
+        QStringLiteral("org.gnome.terminal"),
+        QStringLiteral("gnome-terminal"),
+        QStringLiteral("org.kde.konsole"),
+        QStringLiteral("konsole"),
+        QStringLiteral("xfce4-terminal"),
+        QStringLiteral("org.xfce.terminal"),
+        QStringLiteral("com.gexperts.tilix"),
+        QStringLiteral("tilix"),
+        QStringLiteral("terminator"),
+        QStringLiteral("kitty"),
+        QStringLiteral("alacritty"),
+        QStringLiteral("org.alacritty.alacritty"),
+        QStringLiteral("com.alacritty.alacritty"),
+        QStringLiteral("xterm"),
+        QStringLiteral("debian-xterm"),
+        QStringLiteral("uxterm"),
+        QStringLiteral("debian-uxterm"),
+    };
+    return terminals.contains(bundleIdentifier.toLower());
+}
+
+void AutoPaster::pasteItem(const DeckItem& item, bool plainTextOnly,
+                           const std::optional<RunningApplication>& previousApp)
+{
+    if (m_isPasting) {
+        return;
+    }
+    paste(contentFor(item, plainTextOnly, m_payloads), previousApp);
+}
+
+void AutoPaster::pasteCustomString(const QString& text, const std::optional<RunningApplication>& previousApp)
+{
+    if (m_isPasting) {
+        return;
+    }
+    paste(PasteboardContent{text, {}, {}}, previousApp);
+}
+
+void AutoPaster::paste(const PasteboardContent& content, const std::optional<RunningApplication>& previousApp)
+{
+    m_isPasting = true;
+    QTimer::singleShot(pasteGuard, this, [this] { m_isPasting = false; });
+    m_statistics.recordNewPaste();
+
+    // A write replaces everything, so clearing first would only add a second change.
+    if (content.text || !content.urls.isEmpty() || !content.data.isEmpty()) {
+        m_pasteboard.write(content);
+    } else {
+        m_pasteboard.clearContents();
+    }
+    m_lastPastedChangeCount = m_pasteboard.changeCount();
+    if (m_playPasteSound) {
+        m_playPasteSound();
+    }
+
+    const std::optional<RunningApplication> target = previousApp     ? previousApp
+                                                     : m_previousApp ? m_previousApp()
+                                                                     : std::nullopt;
+    const QString ownID = m_workspace.currentApplication().bundleIdentifier;
+    const bool isOther = target && !(target->bundleIdentifier.isEmpty() && ownID.isEmpty()) &&
+                         target->bundleIdentifier != ownID;
+    if (target && isOther && !m_workspace.isTerminated(*target)) {
+        m_workspace.activate(*target);
+    } else if (m_hideApplication) {
+        m_hideApplication();
+    }
+    QTimer::singleShot(keystrokeDelay, this, [this] { synthesizeCmdV(); });
+}
+
+void AutoPaster::synthesizeCmdV()
+{
+    // The application that now has the focus decides the chord.
+    const auto front = m_workspace.frontmostApplication();
+    m_keys.post(pasteKeySequence(front && isTerminalEmulator(front->bundleIdentifier)), keyInterval);
+}
+
+void AutoPaster::writeOwnContent(const PasteboardContent& content)
+{
+    m_pasteboard.write(content);
+    m_lastPastedChangeCount = m_pasteboard.changeCount();
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+#include <optional>
+
+// Key codes and modifier bits as they are stored in the settings and used by the drawer's key handling
+// (the codes of a US keyboard layout), and their translation to Qt's keys. Qt's Control is what the rest of
+// varnok calls Command: the shortcut modifier of the platform.
+namespace KeyCodes {
+
+// Key codes.
+inline constexpr quint16 a = 0;
+inline constexpr quint16 v = 9;
+inline constexpr quint16 p = 35;
+inline constexpr quint16 returnKey = 36;
+inline constexpr quint16 tab = 48;
+inline constexpr quint16 space = 49;
+inline constexpr quint16 deleteKey = 51; // Backspace
+inline constexpr quint16 escape = 53;
+inline constexpr quint16 command = 55;
+inline constexpr quint16 shift = 56;
+inline constexpr quint16 capsLock = 57;
+inline constexpr quint16 option = 58;
+inline constexpr quint16 control = 59;
+inline constexpr quint16 leftArrow = 123;
+inline constexpr quint16 rightArrow = 124;
+inline constexpr quint16 downArrow = 125;
+inline constexpr quint16 upArrow = 126;
+
+// Modifier bits.
+inline constexpr quint32 capsLockMask = 0x10000;
+inline constexpr quint32 shiftMask = 0x20000;
+inline constexpr quint32 controlMask = 0x40000;
+inline constexpr quint32 optionMask = 0x80000;
+inline constexpr quint32 commandMask = 0x100000;
+
+// The Qt key for a key code, or nothing for a code without a key on Linux keyboards.
+std::optional<int> qtKey(quint16 keyCode);
+// The key code of a Qt key, or nothing when it has none.
+std::optional<quint16> keyCode(int qtKey);
+// Command, Shift, Option and Control as Qt modifiers; other bits (Caps Lock, Function) are dropped.
+Qt::KeyboardModifiers qtModifiers(quint32 mask);
+quint32 modifierMask(Qt::KeyboardModifiers modifiers);
+
+// The digit 1 to 9 a quick-paste key code stands for, or nothing.
+std::optional<int> quickPasteDigit(quint16 keyCode);
+
+// Names as shown on key caps: the key's name ("V", "Return", "Key 27" for one without a name) and the
+// platform's names of the modifiers in a mask, in the order Control, Option, Shift, Command.
+QString keyName(quint16 keyCode);
+QStringList modifierNames(quint32 mask);
+QString modifierName(quint32 modifierBit);
+
+} // namespace KeyCodes
