@@ -288,8 +288,12 @@ X11ClipboardReader::Outcome X11ClipboardReader::readInto(PasteboardSnapshot& sna
         return Outcome::Read;
     }
 
+    // A change that is read completely is reported as read even when a newer one has been announced
+    // meanwhile: when the newer change is its owner quitting, this copy is all that is left of it.
+    bool skipped = false;
     auto fetch = [&](const QString& target, qsizetype cap) -> std::optional<QByteArray> {
         if (superseded(request)) {
+            skipped = true;
             return std::nullopt;
         }
         const Transfer t = convert(atomsByName.value(target), cap, deadline);
@@ -310,14 +314,14 @@ X11ClipboardReader::Outcome X11ClipboardReader::readInto(PasteboardSnapshot& sna
         }
         if (!snapshot.fileUrls.isEmpty()) {
             snapshot.types.replace(snapshot.types.indexOf(summary.uriListTarget), PasteboardType::fileUrl);
-            return superseded(request) ? Outcome::Superseded : Outcome::Read;
+            return skipped ? Outcome::Superseded : Outcome::Read;
         }
     }
     if (!summary.imageTarget.isEmpty()) {
         if (const auto bytes = fetch(summary.imageTarget, m_limits.maxImage)) {
             snapshot.data.insert(X11PasteboardTypes::typeForTarget(summary.imageTarget), *bytes);
             snapshot.hasImage = true;
-            return superseded(request) ? Outcome::Superseded : Outcome::Read;
+            return skipped ? Outcome::Superseded : Outcome::Read;
         }
     }
     if (!summary.textTarget.isEmpty()) {
@@ -326,7 +330,7 @@ X11ClipboardReader::Outcome X11ClipboardReader::readInto(PasteboardSnapshot& sna
                                  X11PasteboardTypes::textToUtf8(summary.textTarget, *bytes));
         }
     }
-    return superseded(request) ? Outcome::Superseded : Outcome::Read;
+    return skipped ? Outcome::Superseded : Outcome::Read;
 }
 
 void X11ClipboardReader::read(qint64 request)

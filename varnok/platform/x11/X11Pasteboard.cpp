@@ -55,6 +55,16 @@ void X11Pasteboard::onRead(qint64 request, X11ClipboardReader::Outcome outcome, 
     if (request <= m_lastOwnWrite) {
         return; // our own write came later and is what the clipboard holds
     }
+    if (request != m_requested) {
+        if (outcome != X11ClipboardReader::Outcome::Reassertion) {
+            ++m_unpublished; // content nobody will see: only the count shows it was there
+        }
+        if (outcome == X11ClipboardReader::Outcome::Read) {
+            m_lateRead.emplace(request, std::move(snapshot));
+        }
+        Q_EMIT readFinished(outcome);
+        return;
+    }
     switch (outcome) {
     case X11ClipboardReader::Outcome::Superseded:
         ++m_unpublished;
@@ -62,22 +72,23 @@ void X11Pasteboard::onRead(qint64 request, X11ClipboardReader::Outcome outcome, 
     case X11ClipboardReader::Outcome::Reassertion:
         break;
     case X11ClipboardReader::Outcome::OwnerGone:
-        if (request == m_requested) {
-            Q_EMIT ownerVanished();
-            if (request <= m_lastOwnWrite) {
-                break; // a handler took the clipboard over
-            }
+        if (m_lateRead && m_lateRead->first == request - 1) {
+            // The copy was read just before its owner left: it still counts.
+            publish(std::move(m_lateRead->second), m_unpublished);
+            m_unpublished = 0;
+        }
+        m_lateRead.reset();
+        Q_EMIT ownerVanished();
+        if (request <= m_lastOwnWrite) {
+            break; // a handler took the clipboard over
         }
         [[fallthrough]];
     case X11ClipboardReader::Outcome::Read:
     case X11ClipboardReader::Outcome::Empty:
     case X11ClipboardReader::Outcome::Failed:
-        if (request == m_requested) {
-            publish(std::move(snapshot), 1 + m_unpublished);
-            m_unpublished = 0;
-        } else {
-            ++m_unpublished;
-        }
+        publish(std::move(snapshot), 1 + m_unpublished);
+        m_unpublished = 0;
+        m_lateRead.reset();
         break;
     }
     Q_EMIT readFinished(outcome);
@@ -100,6 +111,7 @@ void X11Pasteboard::write(const PasteboardContent& content)
     m_writing = false;
     m_lastOwnWrite = m_requested;
     m_unpublished = 0;
+    m_lateRead.reset();
     publish(PasteboardSnapshot::fromContent(content));
 }
 
@@ -112,5 +124,6 @@ void X11Pasteboard::clearContents()
     m_writing = false;
     m_lastOwnWrite = m_requested;
     m_unpublished = 0;
+    m_lateRead.reset();
     publish({});
 }

@@ -36,4 +36,7 @@ private:
     qint64 m_answered = 0;     // changes the reader has finished with
     qint64 m_lastOwnWrite = 0; // m_requested at our last write; older reads are stale
     qint64 m_unpublished = 0;  // changes whose content was replaced before it could be read
+    // The last change read completely after a newer one was announced; published after all when the newer
+    // change turns out to be its owner quitting.
+    std::optional<std::pair<qint64, PasteboardSnapshot>> m_lateRead;
 };
