@@ -109,10 +109,18 @@ class tst_X11Paste : public QObject {
         return {std::move(zenity), target};
     }
 
-    // What the entry holds once the paste has arrived: Return makes zenity print it and quit.
-    QString entryText(QProcess& zenity)
+    // Waits until the paste keystroke has gone out (0.18 s after the request, or later when the machine is
+    // busy), then gives the target a moment to ask us for the clipboard.
+    void waitForKeystroke(int postedBefore)
     {
-        QTest::qWait(700); // keystroke at 0.18 s, four keys 15 ms apart, then the entry reads our clipboard
+        QVERIFY(QTest::qWaitFor([&] { return m_keys->finishedPosts() > postedBefore; }, 5000));
+        QTest::qWait(300);
+    }
+
+    // What the entry holds once the paste has arrived: Return makes zenity print it and quit.
+    QString entryText(QProcess& zenity, int postedBefore)
+    {
+        waitForKeystroke(postedBefore);
         output(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
         (void)QTest::qWaitFor([&] { return zenity.state() == QProcess::NotRunning; }, 5000);
         return QString::fromUtf8(zenity.readAllStandardOutput()).chopped(1); // zenity ends with a newline
@@ -124,8 +132,9 @@ class tst_X11Paste : public QObject {
         if (target.windowId == 0) {
             return QStringLiteral("<zenity did not take the focus>");
         }
+        const int posted = m_keys->finishedPosts();
         paste(target);
-        const QString text = entryText(*zenity);
+        const QString text = entryText(*zenity, posted);
         QTest::qWait(2 * PasteboardMonitor::pollIntervalMs);
         return text;
     }
@@ -274,7 +283,7 @@ private Q_SLOTS:
                 after += xev.readAllStandardOutput();
                 return after.contains("(keysym 0x76, v)");
             },
-            3000);
+            5000);
         xev.kill();
         xev.waitForFinished();
         QVERIFY2(!before.contains("keysym 0x76"), "the keystroke went out while Shift was held");
@@ -301,8 +310,9 @@ private Q_SLOTS:
         QCOMPARE(target.bundleIdentifier, QStringLiteral("debian-xterm"));
         focusOwnWindow();
 
+        const int posted = m_keys->finishedPosts();
         m_paster->pasteCustomString(QStringLiteral("echo from varnok"), target);
-        QTest::qWait(700);
+        waitForKeystroke(posted);
         output(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
         const auto typed = [&] {
             QFile file(out);

@@ -132,6 +132,10 @@ X11KeySynthesizer::~X11KeySynthesizer()
 void X11KeySynthesizer::post(const QList<SyntheticKey>& keys, std::chrono::milliseconds interval)
 {
     QMetaObject::invokeMethod(
-        m_poster, [poster = m_poster, keys, interval] { poster->post(keys, interval); },
+        m_poster,
+        [this, poster = m_poster, keys, interval] {
+            poster->post(keys, interval);
+            ++m_finished;
+        },
         Qt::QueuedConnection);
 }

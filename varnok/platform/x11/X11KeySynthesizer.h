@@ -4,6 +4,7 @@
 
 #include <QThread>
 
+#include <atomic>
 #include <chrono>
 
 class X11KeyPoster;
@@ -20,8 +21,11 @@ public:
     ~X11KeySynthesizer() override;
 
     void post(const QList<SyntheticKey>& keys, std::chrono::milliseconds interval) override;
+    // How many posts have gone out (or been given up) so far.
+    int finishedPosts() const { return m_finished.load(); }
 
 private:
+    std::atomic<int> m_finished{0};
     QThread m_thread;
     X11KeyPoster* m_poster = nullptr; // lives on m_thread
 };
