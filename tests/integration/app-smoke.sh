@@ -10,7 +10,7 @@ trap 'kill $pid 2>/dev/null || true' EXIT
 
 conf="$XDG_CONFIG_HOME/varnok/varnok.conf"
 for _ in $(seq 1 100); do
-    [ -s "$conf" ] && break
+    grep -q '^varnok.drawerShortcutModifiers=' "$conf" 2>/dev/null && break
     sleep 0.1
 done
 for key in openAtLogin soundEffectsEnabled themeMode historyRetention hideDuringScreenSharing showImagePreviews \

@@ -22,6 +22,7 @@
 #include "statistics/AppStatisticsManager.h"
 #include "storage/MediaStorageService.h"
 #include "storage/StoreContainer.h"
+#include "telemetry/TelemetryService.h"
 
 #include <QGuiApplication>
 #include <QTimer>
@@ -48,6 +49,7 @@ AppDelegate::~AppDelegate()
     MediaStorageService::setShared(nullptr);
     AppStatisticsManager::setShared(nullptr);
     AppSettings::setShared(nullptr);
+    TelemetryService::setShared(nullptr);
     if (sharedDelegate == this) {
         sharedDelegate = nullptr;
     }
@@ -73,6 +75,9 @@ void AppDelegate::applicationDidFinishLaunching()
     m_settings = std::make_unique<AppSettings>(UserDefaults::standard(), *m_loginItems, *m_trust,
                                                NotificationCenter::shared());
     AppSettings::setShared(m_settings.get());
+    m_telemetry = std::make_unique<TelemetryService>(UserDefaults::standard(),
+                                                     [this] { return m_settings->sendAnonymousAnalytics(); });
+    TelemetryService::setShared(m_telemetry.get());
     m_sounds = std::make_unique<SoundEffectPlayer>(*m_soundOutput, *m_settings);
 
     m_media = std::make_unique<MediaStorageService>(MediaStorageService::defaultApplicationSupport());
@@ -113,6 +118,7 @@ void AppDelegate::applicationDidFinishLaunching()
     m_keeper = std::make_unique<ClipboardKeeper>(*m_pasteboard, *m_monitor, *m_paster);
 
     m_monitor->startMonitoring();
+    m_telemetry->start();
 }
 
 std::optional<RunningApplication> AppDelegate::previousApp() const

@@ -20,6 +20,7 @@ class LoginItemService;
 class MediaStorageService;
 class AppStatisticsManager;
 class StoreContainer;
+class TelemetryService;
 class Pasteboard;
 class PasteboardMonitor;
 class PreviousAppTracker;
@@ -56,6 +57,7 @@ private:
     std::unique_ptr<AccessibilityTrust> m_trust;
     std::unique_ptr<SoundOutput> m_soundOutput;
     std::unique_ptr<AppSettings> m_settings;
+    std::unique_ptr<TelemetryService> m_telemetry;
     std::unique_ptr<SoundEffectPlayer> m_sounds;
     std::unique_ptr<MediaStorageService> m_media;
     std::unique_ptr<AppStatisticsManager> m_statistics;
