@@ -13,9 +13,19 @@ AppSettings* sharedInstance = nullptr;
 }
 
 const QStringList AppSettings::defaultIgnoredAppBundleIDs{
-    QStringLiteral("com.1password.1password"), QStringLiteral("com.apple.keychainaccess"),
-    QStringLiteral("com.apple.Passwords"),     QStringLiteral("com.bitwarden.desktop"),
-    QStringLiteral("org.keepassxc.keepassxc"), QStringLiteral("com.dashlane.dashlanepckeychain"),
+    QStringLiteral("com.1password.1password"),
+    QStringLiteral("com.apple.keychainaccess"),
+    QStringLiteral("com.apple.Passwords"),
+    QStringLiteral("com.bitwarden.desktop"),
+    QStringLiteral("org.keepassxc.keepassxc"),
+    QStringLiteral("com.dashlane.dashlanepckeychain"),
+    // The same applications by their desktop-file ids on Linux.
+    QStringLiteral("1password"),
+    QStringLiteral("bitwarden"),
+    QStringLiteral("org.keepassxc.KeePassXC"),
+    QStringLiteral("org.gnome.seahorse.Application"),
+    QStringLiteral("org.kde.kwalletmanager5"),
+    QStringLiteral("org.gnome.World.Secrets"),
 };
 
 AppSettings::AppSettings(UserDefaults& defaults, LoginItemService& loginItems, AccessibilityTrust& trust,

@@ -1,5 +1,5 @@
+#include "platform/DesktopFileIndex.h"
 #include "platform/PasteboardTypes.h"
-#include "platform/x11/DesktopFileIndex.h"
 #include "platform/x11/X11PasteboardTypes.h"
 
 #include <QTemporaryDir>

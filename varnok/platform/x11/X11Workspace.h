@@ -1,8 +1,8 @@
 #pragma once
 
 #include "../Workspace.h"
-#include "DesktopFileIndex.h"
 #include "XcbHandles.h"
+#include "platform/DesktopFileIndex.h"
 
 #include <QSocketNotifier>
 

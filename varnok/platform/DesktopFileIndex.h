@@ -6,7 +6,7 @@
 
 #include <optional>
 
-// The installed .desktop files, for turning a window's class into an application identity.
+// The installed .desktop files: application identities, names and icons.
 class DesktopFileIndex {
 public:
     struct Entry {

@@ -1,0 +1,109 @@
+#include "InstalledAppScanner.h"
+
+#include "platform/DesktopFileIndex.h"
+#include "settings/AppSettings.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+
+#include <algorithm>
+
+namespace {
+const QString desktopSuffix = QStringLiteral(".desktop");
+}
+
+const QStringList InstalledAppScanner::knownSensitiveBundleIDs{
+    QStringLiteral("com.1password.1password"),
+    QStringLiteral("com.apple.keychainaccess"),
+    QStringLiteral("com.apple.Passwords"),
+    QStringLiteral("com.bitwarden.desktop"),
+    QStringLiteral("org.keepassxc.keepassxc"),
+    QStringLiteral("com.dashlane.dashlanepckeychain"),
+    QStringLiteral("com.apple.Terminal"),
+    QStringLiteral("com.googlecode.iterm2"),
+    // The same kinds of application as Linux desktops install them.
+    QStringLiteral("1password"),
+    QStringLiteral("bitwarden"),
+    QStringLiteral("org.keepassxc.KeePassXC"),
+    QStringLiteral("org.gnome.seahorse.Application"),
+    QStringLiteral("org.gnome.World.Secrets"),
+    QStringLiteral("org.kde.kwalletmanager5"),
+    QStringLiteral("org.gnome.Terminal"),
+    QStringLiteral("org.kde.konsole"),
+};
+
+InstalledAppScanner::InstalledAppScanner(AppSettings& settings, QStringList folders)
+    : m_settings(settings)
+    , m_folders(std::move(folders))
+{
+}
+
+QStringList InstalledAppScanner::defaultFolders()
+{
+    return DesktopFileIndex::defaultFolders();
+}
+
+std::optional<DetectedApp> InstalledAppScanner::appFromDesktopFile(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.fileName().endsWith(desktopSuffix) || !info.isFile()) {
+        return std::nullopt;
+    }
+    const QString id = info.fileName().chopped(desktopSuffix.size());
+    if (id.isEmpty()) {
+        return std::nullopt;
+    }
+    const auto entry = DesktopFileIndex::parse(path, id);
+    if (!entry) {
+        return std::nullopt;
+    }
+    return DetectedApp{entry->name.isEmpty() ? id : entry->name, id, entry->icon};
+}
+
+QList<DetectedApp> InstalledAppScanner::scanSensitiveApps() const
+{
+    const QSet<QString> ignored = m_settings.ignoredAppBundleIDs();
+    QSet<QString> seen;
+    QList<DetectedApp> apps;
+    for (const QString& folder : m_folders) {
+        const QStringList files =
+            QDir(folder).entryList({QStringLiteral("*.desktop")}, QDir::Files | QDir::Readable, QDir::Name);
+        for (const QString& file : files) {
+            const QString id = file.chopped(desktopSuffix.size());
+            if (seen.contains(id)) {
+                continue;
+            }
+            // A hidden or broken entry in an earlier folder masks the same id further down, as the
+            // desktop does.
+            seen.insert(id);
+            if (!knownSensitiveBundleIDs.contains(id) && !ignored.contains(id)) {
+                continue;
+            }
+            if (auto app = appFromDesktopFile(QDir(folder).filePath(file))) {
+                apps.append(std::move(*app));
+            }
+        }
+    }
+    std::stable_sort(apps.begin(), apps.end(),
+                     [](const DetectedApp& a, const DetectedApp& b) { return a.name < b.name; });
+    return apps;
+}
+
+std::optional<DetectedApp> InstalledAppScanner::promptToAddApp(const DesktopFileChooser& chooser)
+{
+    const std::optional<QString> path = chooser ? chooser() : std::nullopt;
+    if (!path) {
+        return std::nullopt;
+    }
+    auto app = appFromDesktopFile(*path);
+    if (!app) {
+        return std::nullopt;
+    }
+    QSet<QString> ignored = m_settings.ignoredAppBundleIDs();
+    if (!ignored.contains(app->bundleID)) {
+        ignored.insert(app->bundleID);
+        m_settings.setIgnoredAppBundleIDs(ignored);
+    }
+    return app;
+}
