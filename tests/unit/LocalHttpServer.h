@@ -9,7 +9,7 @@
 
 #include <functional>
 
-// A small HTTP/1.1 server on 127.0.0.1 for tests: records every request and answers from a handler.
+// A small HTTP/1.1 server on a loopback address for tests: records every request and answers from a handler.
 class LocalHttpServer : public QObject {
 public:
     struct Request {
@@ -26,10 +26,10 @@ public:
     };
     using Handler = std::function<Response(const Request&)>;
 
-    explicit LocalHttpServer(Handler handler = {})
+    explicit LocalHttpServer(Handler handler = {}, const QHostAddress& address = QHostAddress::LocalHost)
         : m_handler(std::move(handler))
     {
-        m_server.listen(QHostAddress::LocalHost);
+        m_server.listen(address);
         connect(&m_server, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket* socket = m_server.nextPendingConnection()) {
                 connect(socket, &QTcpSocket::readyRead, this, [this, socket] { read(socket); });
@@ -42,7 +42,8 @@ public:
     quint16 port() const { return m_server.serverPort(); }
     QUrl url(const QString& path) const
     {
-        return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port()).arg(path));
+        return QUrl(
+            QStringLiteral("http://%1:%2%3").arg(m_server.serverAddress().toString()).arg(port()).arg(path));
     }
 
     QList<Request> requests;

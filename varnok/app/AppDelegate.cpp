@@ -4,6 +4,8 @@
 #include "PreviousAppTracker.h"
 #include "SoundEffectPlayer.h"
 #include "capture/ImagePayloadBuilder.h"
+#include "capture/InstalledAppScanner.h"
+#include "capture/LinkMetadataService.h"
 #include "capture/PasteboardMonitor.h"
 #include "capture/TextPayloadBuilder.h"
 #include "deck/DeckCacheManager.h"
@@ -88,7 +90,14 @@ void AppDelegate::applicationDidFinishLaunching()
     DeckCacheManager::setShared(m_deck.get());
     setupStoreContainer();
 
+    m_linkMetadata = std::make_unique<LinkMetadataService>(
+        *m_media, [this] { return m_settings->fetchWebsiteMetadata(); });
+    m_appScanner = std::make_unique<InstalledAppScanner>(*m_settings);
     m_textBuilder = std::make_unique<TextPayloadBuilder>(*m_deck, *m_media);
+    m_textBuilder->setLinkMetadataFetcher(
+        [this](const QUrl& url, QObject* context, std::function<void(LinkMetadata)> done) {
+            m_linkMetadata->fetchMetadata(url, context, std::move(done));
+        });
     m_textBuilder->setCopySound([this] { m_sounds->playCopySound(); });
     m_imageBuilder = std::make_unique<ImagePayloadBuilder>(*m_deck, *m_media);
     m_imageBuilder->setCopySound([this] { m_sounds->playCopySound(); });

@@ -26,6 +26,8 @@ class PasteboardMonitor;
 class PreviousAppTracker;
 class SoundEffectPlayer;
 class SoundOutput;
+class InstalledAppScanner;
+class LinkMetadataService;
 class TextPayloadBuilder;
 class Workspace;
 
@@ -63,6 +65,8 @@ private:
     std::unique_ptr<AppStatisticsManager> m_statistics;
     std::unique_ptr<StoreContainer> m_storeContainer;
     std::unique_ptr<DeckCacheManager> m_deck;
+    std::unique_ptr<LinkMetadataService> m_linkMetadata;
+    std::unique_ptr<InstalledAppScanner> m_appScanner;
     std::unique_ptr<TextPayloadBuilder> m_textBuilder;
     std::unique_ptr<ImagePayloadBuilder> m_imageBuilder;
     std::unique_ptr<PasteboardMonitor> m_monitor;

@@ -149,12 +149,12 @@ std::optional<TextPayloadBuilder::Classification> TextPayloadBuilder::classify(c
 
 void TextPayloadBuilder::applyLinkMetadata(DeckItem& item, const QString& host, const LinkMetadata& metadata)
 {
-    if (!metadata.title && !metadata.imageFilename) {
+    if (!metadata.title && !metadata.heroImageFilename) {
         return;
     }
     item.setUrlTitle(metadata.title.value_or(host));
     item.setUrlDomain(metadata.domain.value_or(host));
-    item.setUrlHeroImageFilename(metadata.imageFilename);
+    item.setUrlHeroImageFilename(metadata.heroImageFilename);
 }
 
 void TextPayloadBuilder::store(const DeckItemPtr& item)
@@ -217,8 +217,15 @@ void TextPayloadBuilder::build(const QString& string, const Classification& c, c
         store(item);
         if (m_fetchLinkMetadata) {
             m_fetchLinkMetadata(QUrl(c.previewText), this,
-                                [item, host = c.host](const LinkMetadata& metadata) {
+                                [this, item, host = c.host](const LinkMetadata& metadata) {
+                                    if (!metadata.title && !metadata.heroImageFilename) {
+                                        return;
+                                    }
                                     applyLinkMetadata(*item, host, metadata);
+                                    // A clip deleted or re-copied meanwhile keeps nothing of the answer.
+                                    if (!m_deck.itemDidChange(item)) {
+                                        m_media.deleteFile(metadata.heroImageFilename);
+                                    }
                                 });
         }
         return;

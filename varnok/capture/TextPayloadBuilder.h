@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CaptureSource.h"
+#include "LinkMetadataService.h"
 #include "model/DeckItem.h"
 
 #include <QObject>
@@ -30,12 +31,7 @@ public:
         QString host; // for links
     };
 
-    // A link's metadata as the fetcher found it.
-    struct LinkMetadata {
-        std::optional<QString> title;
-        std::optional<QString> domain;
-        std::optional<QString> imageFilename;
-    };
+    using LinkMetadata = ::LinkMetadata;
     using LinkMetadataFetcher =
         std::function<void(const QUrl& url, QObject* context, std::function<void(LinkMetadata)>)>;
 

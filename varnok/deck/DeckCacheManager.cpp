@@ -191,6 +191,17 @@ void DeckCacheManager::togglePin(const DeckItemPtr& item)
     }
 }
 
+bool DeckCacheManager::itemDidChange(const DeckItemPtr& item)
+{
+    if (!m_context || !item || !m_byHash.contains(item->contentHash(), item.get())) {
+        return false;
+    }
+    Q_EMIT itemChanged(item);
+    m_context->update(item);
+    save();
+    return true;
+}
+
 void DeckCacheManager::enforcePruning()
 {
     if (!m_context) {

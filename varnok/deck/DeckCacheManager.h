@@ -40,6 +40,9 @@ public:
     void upsertItem(const DeckItemPtr& item);
     void deleteItem(const DeckItemPtr& item);
     void togglePin(const DeckItemPtr& item);
+    // Stores a change made to a clip from outside (its link fields). False when the clip is no longer in
+    // the deck, in which case nothing is written.
+    bool itemDidChange(const DeckItemPtr& item);
     void enforcePruning();
     // Empties the thumbnail cache.
     void purgeTransientMemory();

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QHostAddress>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class MediaStorageService;
+class QNetworkAccessManager;
+
+// What a link's page says about itself.
+struct LinkMetadata {
+    std::optional<QString> title;
+    std::optional<QString> domain;
+    std::optional<QString> heroImageFilename; // thumbnail of the preview image, in the media folder
+};
+
+// Which network addresses a link preview may connect to: public unicast addresses only, unless an
+// address was admitted explicitly.
+class AddressPolicy {
+public:
+    bool allows(const QHostAddress& address) const;
+    void admit(const QHostAddress& address) { m_admitted.append(address); }
+
+    // Not loopback, private, link-local, shared (carrier-grade NAT), unique-local, IPv4-mapped, multicast,
+    // reserved or unspecified.
+    static bool isPublic(const QHostAddress& address);
+
+private:
+    QList<QHostAddress> m_admitted;
+};
+
+// Looks up the addresses of a host name; `done` gets an empty list when there are none. Runs `done` on the
+// main thread while `context` lives.
+using HostResolver =
+    std::function<void(const QString& host, QObject* context, std::function<void(QList<QHostAddress>)> done)>;
+
+// Fetches a link's page title and preview image for its card. Only public http(s) hosts are contacted;
+// every failure shows as missing values.
+class LinkMetadataService : public QObject {
+    Q_OBJECT
+public:
+    static constexpr std::chrono::milliseconds timeout{5000};
+    static constexpr qint64 maxPageBytes = 2 * 1024 * 1024;
+    static constexpr qint64 maxImageBytes = 10 * 1024 * 1024;
+    static constexpr int maxRedirects = 5;
+
+    // `enabled` is asked at every fetch.
+    LinkMetadataService(MediaStorageService& media, std::function<bool()> enabled, QObject* parent = nullptr);
+    ~LinkMetadataService() override;
+
+    void setAddressPolicy(AddressPolicy policy) { m_policy = std::move(policy); }
+    void setHostResolver(HostResolver resolver) { m_resolver = std::move(resolver); }
+    static HostResolver systemResolver();
+
+    // `done` runs once on the main thread while `context` lives.
+    void fetchMetadata(const QUrl& url, QObject* context, std::function<void(LinkMetadata)> done);
+
+    // Host names that are never contacted, whatever they resolve to. `host` is lower-cased.
+    static bool isBlockedHost(const QString& host);
+
+    struct Page {
+        std::optional<QString> title;
+        std::optional<QUrl> image;
+    };
+    // The title (og:title, else the document's title) and preview image (og:image, else twitter:image,
+    // resolved against `pageUrl`) of an HTML document.
+    static Page parsePage(const QByteArray& html, const QUrl& pageUrl, const QByteArray& contentType = {});
+
+private:
+    friend class LinkFetch;
+
+    MediaStorageService& m_media;
+    std::function<bool()> m_enabled;
+    AddressPolicy m_policy;
+    HostResolver m_resolver;
+    std::unique_ptr<QNetworkAccessManager> m_network;
+};
