@@ -11,6 +11,7 @@
 #include "deck/DeckCacheManager.h"
 #include "paste/AutoPaster.h"
 #include "paste/ClipboardKeeper.h"
+#include "platform/x11/ArchiveUpdateInstaller.h"
 #include "platform/x11/SilentSoundOutput.h"
 #include "platform/x11/X11AccessibilityTrust.h"
 #include "platform/x11/X11HotKeyService.h"
@@ -25,6 +26,7 @@
 #include "storage/MediaStorageService.h"
 #include "storage/StoreContainer.h"
 #include "telemetry/TelemetryService.h"
+#include "updates/UpdateManager.h"
 
 #include <QGuiApplication>
 #include <QTimer>
@@ -44,6 +46,7 @@ AppDelegate::~AppDelegate()
     if (m_monitor) {
         m_monitor->stopMonitoring();
     }
+    UpdateManager::setShared(nullptr);
     GlobalShortcutManager::setShared(nullptr);
     AutoPaster::setShared(nullptr);
     PasteboardMonitor::setShared(nullptr);
@@ -126,8 +129,14 @@ void AppDelegate::applicationDidFinishLaunching()
     m_monitor->setLastPastedChangeCount([this] { return m_paster->lastPastedChangeCount(); });
     m_keeper = std::make_unique<ClipboardKeeper>(*m_pasteboard, *m_monitor, *m_paster);
 
+    m_updateInstaller = std::make_unique<ArchiveUpdateInstaller>();
+    m_updates = std::make_unique<UpdateManager>(*m_settings, UserDefaults::standard(), *m_updateInstaller,
+                                                UpdateManager::Options::fromBuild());
+    UpdateManager::setShared(m_updates.get());
+
     m_monitor->startMonitoring();
     m_telemetry->start();
+    m_updates->startDailyBackgroundCheck();
 }
 
 std::optional<RunningApplication> AppDelegate::previousApp() const

@@ -29,6 +29,8 @@ class SoundOutput;
 class InstalledAppScanner;
 class LinkMetadataService;
 class TextPayloadBuilder;
+class UpdateInstaller;
+class UpdateManager;
 class Workspace;
 
 // Creates the services on the real platform backend, wires them together and starts capturing.
@@ -76,4 +78,6 @@ private:
     std::unique_ptr<ClipboardKeeper> m_keeper;
     std::unique_ptr<GlobalShortcutManager> m_shortcuts;
     std::unique_ptr<PreviousAppTracker> m_previousApp;
+    std::unique_ptr<UpdateInstaller> m_updateInstaller;
+    std::unique_ptr<UpdateManager> m_updates;
 };

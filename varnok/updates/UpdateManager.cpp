@@ -1,0 +1,516 @@
+#include "UpdateManager.h"
+
+#include "BuildInfo.h"
+#include "model/Clock.h"
+#include "platform/UpdateInstaller.h"
+#include "settings/AppSettings.h"
+#include "settings/UserDefaults.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHostAddress>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+#include <QUuid>
+#include <QtConcurrent>
+
+#include <openssl/evp.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+
+UpdateManager* sharedInstance = nullptr;
+
+constexpr std::chrono::seconds downloadStallTimeout{60};
+
+bool readString(const QJsonObject& object, const char* key, QString& out)
+{
+    const QJsonValue value = object.value(QLatin1String(key));
+    if (!value.isString()) {
+        return false;
+    }
+    out = value.toString();
+    return true;
+}
+
+bool readInteger(const QJsonObject& object, const char* key, qint64& out)
+{
+    const QJsonValue value = object.value(QLatin1String(key));
+    if (!value.isDouble()) {
+        return false;
+    }
+    const QVariant variant = value.toVariant();
+    if (variant.typeId() == QMetaType::LongLong) {
+        out = variant.toLongLong();
+        return true;
+    }
+    const double number = value.toDouble();
+    if (std::trunc(number) != number || std::abs(number) >= 9.2e18) {
+        return false;
+    }
+    out = qint64(number);
+    return true;
+}
+
+QString systemError()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+// Copies a file, a link (as a link) or a folder with everything in it.
+bool copyItem(const QString& from, const QString& to, QString* error)
+{
+    const QFileInfo info(from);
+    if (info.isSymLink()) {
+        QByteArray target(4096, Qt::Uninitialized);
+        const ssize_t length =
+            ::readlink(QFile::encodeName(from).constData(), target.data(), size_t(target.size()));
+        if (length < 0 ||
+            ::symlink(target.left(length).constData(), QFile::encodeName(to).constData()) != 0) {
+            *error = systemError();
+            return false;
+        }
+        return true;
+    }
+    if (info.isDir()) {
+        if (!QDir().mkdir(to)) {
+            *error = QStringLiteral("Could not create %1.").arg(to);
+            return false;
+        }
+        const QStringList entries =
+            QDir(from).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        for (const QString& entry : entries) {
+            if (!copyItem(from + u'/' + entry, to + u'/' + entry, error)) {
+                return false;
+            }
+        }
+        QFile::setPermissions(to, info.permissions());
+        return true;
+    }
+    QFile file(from);
+    if (!file.copy(to)) {
+        *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+// Renames when both places are on one file system, else copies and removes the original.
+bool moveItem(const QString& from, const QString& to, QString* error)
+{
+    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0) {
+        return true;
+    }
+    if (errno != EXDEV) {
+        *error = systemError();
+        return false;
+    }
+    if (!copyItem(from, to, error)) {
+        QDir(to).removeRecursively();
+        QFile::remove(to);
+        return false;
+    }
+    QDir(from).removeRecursively();
+    return true;
+}
+
+bool isLoopbackHost(const QString& host)
+{
+    const QHostAddress address(host);
+    return host == QLatin1String("localhost") || (!address.isNull() && address.isLoopback());
+}
+
+QString lowerHexSha256(const uchar* data, qint64 size)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(QByteArrayView(reinterpret_cast<const char*>(data), size));
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+bool verifyEd25519(const QByteArray& publicKey, const QByteArray& signature, const uchar* data, qint64 size)
+{
+    if (publicKey.size() != 32 || signature.size() != 64) {
+        return false;
+    }
+    EVP_PKEY* key = EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr,
+                                                reinterpret_cast<const uchar*>(publicKey.constData()), 32);
+    if (!key) {
+        return false;
+    }
+    EVP_MD_CTX* context = EVP_MD_CTX_new();
+    const bool valid = context && EVP_DigestVerifyInit(context, nullptr, nullptr, nullptr, key) == 1 &&
+                       EVP_DigestVerify(context, reinterpret_cast<const uchar*>(signature.constData()),
+                                        size_t(signature.size()), data, size_t(size)) == 1;
+    EVP_MD_CTX_free(context);
+    EVP_PKEY_free(key);
+    return valid;
+}
+
+} // namespace
+
+std::optional<AppUpdateInfo> AppUpdateInfo::fromJson(const QByteArray& json)
+{
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
+    if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
+        return std::nullopt;
+    }
+    const QJsonObject object = document.object();
+    AppUpdateInfo info;
+    if (!readString(object, "version", info.version) ||
+        !readInteger(object, "buildNumber", info.buildNumber) ||
+        !readString(object, "releaseDate", info.releaseDate) ||
+        !readString(object, "downloadURL", info.downloadURL) || !readString(object, "sha256", info.sha256) ||
+        !readString(object, "releaseNotes", info.releaseNotes)) {
+        return std::nullopt;
+    }
+    readString(object, "signature", info.signature);
+    return info;
+}
+
+QJsonObject AppUpdateInfo::toJson() const
+{
+    QJsonObject object{
+        {QStringLiteral("version"), version},         {QStringLiteral("buildNumber"), buildNumber},
+        {QStringLiteral("releaseDate"), releaseDate}, {QStringLiteral("downloadURL"), downloadURL},
+        {QStringLiteral("sha256"), sha256},           {QStringLiteral("releaseNotes"), releaseNotes},
+    };
+    if (!signature.isEmpty()) {
+        object.insert(QStringLiteral("signature"), signature);
+    }
+    return object;
+}
+
+UpdateManager::Options UpdateManager::Options::fromBuild()
+{
+    const QString version = QString::fromLatin1(BuildInfo::version);
+    return Options{
+        .currentBuildNumber = BuildInfo::buildNumber,
+        .currentVersion = version.isEmpty() ? QStringLiteral("1.2.0") : version,
+        .publicKey = QByteArray::fromBase64(QByteArray(BuildInfo::updatePublicKey)),
+        .installedBundlePath = bundleOfExecutable(QCoreApplication::applicationFilePath()),
+        .terminate = [] { QCoreApplication::quit(); },
+    };
+}
+
+UpdateManager::UpdateManager(AppSettings& settings, UserDefaults& defaults, UpdateInstaller& installer,
+                             Options options, QObject* parent)
+    : QObject(parent)
+    , m_settings(settings)
+    , m_installer(installer)
+    , m_options(std::move(options))
+    , m_feedURL(defaultFeedURL)
+    , m_network(std::make_unique<QNetworkAccessManager>())
+{
+    const QUrl configured(defaults.stringForKey(feedURLKey));
+    if (configured.isValid() && !configured.isRelative()) {
+        m_feedURL = configured;
+    }
+}
+
+UpdateManager::~UpdateManager()
+{
+    if (sharedInstance == this) {
+        sharedInstance = nullptr;
+    }
+}
+
+UpdateManager* UpdateManager::shared()
+{
+    return sharedInstance;
+}
+
+void UpdateManager::setShared(UpdateManager* manager)
+{
+    sharedInstance = manager;
+}
+
+bool UpdateManager::isAllowedTransport(const QUrl& url)
+{
+    const QString scheme = url.scheme().toLower();
+    if (url.host().isEmpty()) {
+        return false;
+    }
+    return scheme == QLatin1String("https") ||
+           (scheme == QLatin1String("http") && isLoopbackHost(url.host()));
+}
+
+QString UpdateManager::bundleOfExecutable(const QString& executablePath)
+{
+    const QDir bin = QFileInfo(executablePath).absoluteDir();
+    if (bin.dirName() != QLatin1String("bin")) {
+        return {};
+    }
+    const QString bundle = QFileInfo(bin.absolutePath()).absolutePath();
+    return QFileInfo(bundle).fileName() == QLatin1String("varnok.app") ? bundle : QString();
+}
+
+void UpdateManager::setStatus(UpdateCheckStatus status)
+{
+    if (status == m_status) {
+        return;
+    }
+    m_status = std::move(status);
+    Q_EMIT statusChanged();
+}
+
+bool UpdateManager::isCheckDue() const
+{
+    const std::optional<QDateTime> last = m_settings.lastUpdateCheckDate();
+    return !last || last->secsTo(Clock::shared().now()) >= checkInterval.count();
+}
+
+void UpdateManager::startDailyBackgroundCheck()
+{
+    if (!m_settings.automaticallyCheckForUpdates()) {
+        return;
+    }
+    if (isCheckDue()) {
+        checkForUpdates(false);
+    }
+    delete m_backgroundTimer;
+    m_backgroundTimer = new QTimer(this);
+    m_backgroundTimer->setInterval(backgroundInterval);
+    connect(m_backgroundTimer, &QTimer::timeout, this, &UpdateManager::backgroundTimerFired);
+    m_backgroundTimer->start();
+}
+
+void UpdateManager::backgroundTimerFired()
+{
+    if (m_settings.automaticallyCheckForUpdates() && isCheckDue()) {
+        checkForUpdates(false);
+    }
+}
+
+void UpdateManager::finishCheck(bool manual, const UpdateCheckStatus& failure)
+{
+    setStatus(manual ? failure : UpdateCheckStatus::idle());
+}
+
+void UpdateManager::checkForUpdates(bool manual)
+{
+    if (m_status.kind == UpdateCheckStatus::Kind::checking) {
+        return;
+    }
+    setStatus(UpdateCheckStatus::checking());
+    if (!isAllowedTransport(m_feedURL)) {
+        finishCheck(manual, UpdateCheckStatus::error(checkFailedMessage));
+        return;
+    }
+    QNetworkRequest request(m_feedURL);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setTransferTimeout(int(std::chrono::milliseconds(requestTimeout).count()));
+    QNetworkReply* reply = m_network->get(request);
+    connect(reply, &QNetworkReply::finished, this, [this, reply, manual] {
+        reply->deleteLater();
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (!status.isValid()) {
+            finishCheck(manual, UpdateCheckStatus::error(checkFailedMessage));
+            return;
+        }
+        if (status.toInt() < 200 || status.toInt() > 299) {
+            finishCheck(manual, UpdateCheckStatus::error(serverErrorMessage));
+            return;
+        }
+        const std::optional<AppUpdateInfo> info = AppUpdateInfo::fromJson(reply->readAll());
+        if (!info) {
+            finishCheck(manual, UpdateCheckStatus::error(checkFailedMessage));
+            return;
+        }
+        const QDateTime now = Clock::shared().now();
+        m_settings.setLastUpdateCheckDate(now);
+        if (m_options.currentBuildNumber < info->buildNumber) {
+            m_availableUpdate = info;
+            Q_EMIT availableUpdateChanged();
+            setStatus(UpdateCheckStatus::updateAvailable(*info));
+        } else {
+            const bool had = m_availableUpdate.has_value();
+            m_availableUpdate.reset();
+            if (had) {
+                Q_EMIT availableUpdateChanged();
+            }
+            setStatus(UpdateCheckStatus::upToDate(now));
+        }
+    });
+}
+
+void UpdateManager::downloadAndInstall(const AppUpdateInfo& info)
+{
+    // One installation at a time: two would replace the same bundle at once.
+    if (m_status.kind == UpdateCheckStatus::Kind::downloading ||
+        m_status.kind == UpdateCheckStatus::Kind::installing) {
+        return;
+    }
+    const QUrl url(info.downloadURL, QUrl::StrictMode);
+    if (!url.isValid() || url.isRelative() || !isAllowedTransport(url)) {
+        setStatus(UpdateCheckStatus::error(invalidLinkMessage));
+        return;
+    }
+    setStatus(UpdateCheckStatus::downloading(0.1));
+
+    const QString workFolder = QDir::temp().filePath(
+        QStringLiteral("varnok_update_") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+    if (!QDir().mkpath(workFolder)) {
+        fail({QStringLiteral("Could not create %1.").arg(workFolder)});
+        return;
+    }
+    auto file = std::make_shared<QFile>(QDir(workFolder).filePath(QStringLiteral("download.part")));
+    if (!file->open(QIODevice::WriteOnly)) {
+        fail({file->errorString()});
+        return;
+    }
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setTransferTimeout(int(std::chrono::milliseconds(downloadStallTimeout).count()));
+    QNetworkReply* reply = m_network->get(request);
+    auto writeFailed = std::make_shared<QString>();
+    connect(reply, &QNetworkReply::readyRead, this, [reply, file, writeFailed] {
+        const QByteArray chunk = reply->readAll();
+        if (writeFailed->isEmpty() && file->write(chunk) != chunk.size()) {
+            *writeFailed = file->errorString();
+            reply->abort();
+        }
+    });
+    connect(reply, &QNetworkReply::finished, this, [this, reply, file, writeFailed, info, workFolder] {
+        reply->deleteLater();
+        if (!writeFailed->isEmpty()) {
+            fail({*writeFailed});
+            return;
+        }
+        if (reply->error() != QNetworkReply::NoError) {
+            fail({reply->errorString()});
+            return;
+        }
+        file->write(reply->readAll());
+        file->close();
+        const QString image = QDir(workFolder).filePath(QStringLiteral("update.dmg"));
+        if (!file->rename(image)) {
+            fail({file->errorString()});
+            return;
+        }
+        setStatus(UpdateCheckStatus::downloading(0.7));
+        installDownloaded(info, workFolder);
+    });
+}
+
+void UpdateManager::installDownloaded(const AppUpdateInfo& info, const QString& workFolder)
+{
+    const QString image = QDir(workFolder).filePath(QStringLiteral("update.dmg"));
+    QtConcurrent::run([image, info, key = m_options.publicKey] {
+        return verify(image, info, key);
+    }).then(this, [this, workFolder](const std::optional<Failure>& failure) {
+        if (failure) {
+            fail(*failure);
+            return;
+        }
+        setStatus(UpdateCheckStatus::installing());
+        QtConcurrent::run([this, workFolder] {
+            return install(workFolder);
+        }).then(this, [this](const std::optional<Failure>& installFailure) {
+            if (installFailure) {
+                fail(*installFailure);
+                return;
+            }
+            setStatus(UpdateCheckStatus::readyToRestart());
+            relaunchApplication(m_options.installedBundlePath);
+        });
+    });
+}
+
+std::optional<UpdateManager::Failure>
+UpdateManager::verify(const QString& imagePath, const AppUpdateInfo& info, const QByteArray& publicKey)
+{
+    QFile file(imagePath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return Failure{file.errorString()};
+    }
+    const qint64 size = file.size();
+    QByteArray whole;
+    const uchar* data = size > 0 ? file.map(0, size) : nullptr;
+    if (!data) {
+        whole = file.readAll();
+        data = reinterpret_cast<const uchar*>(whole.constData());
+    }
+    // An image without a digest is not installed: there would be nothing to check it against.
+    if (info.sha256.isEmpty() || lowerHexSha256(data, size) != info.sha256.toLower()) {
+        return Failure{checksumMessage, 1};
+    }
+    const auto signature =
+        QByteArray::fromBase64Encoding(info.signature.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (info.signature.isEmpty() || !signature || !verifyEd25519(publicKey, *signature, data, size)) {
+        return Failure{signatureMessage, 4};
+    }
+    return std::nullopt;
+}
+
+std::optional<UpdateManager::Failure> UpdateManager::install(const QString& workFolder)
+{
+    const QDir work(workFolder);
+    const QString image = work.filePath(QStringLiteral("update.dmg"));
+    const QString mount = work.filePath(QStringLiteral("mount"));
+    if (!QDir().mkpath(mount)) {
+        return Failure{QStringLiteral("Could not create %1.").arg(mount)};
+    }
+    QString error;
+    if (!m_installer.attach(image, mount, &error)) {
+        m_installer.detach(mount);
+        return Failure{mountMessage, 2};
+    }
+    const auto result = [&]() -> std::optional<Failure> {
+        const QString bundle = QDir(mount).filePath(QStringLiteral("varnok.app"));
+        const QFileInfo bundleInfo(bundle);
+        if (!bundleInfo.isDir() || bundleInfo.isSymLink()) {
+            return Failure{missingBundleMessage, 3};
+        }
+        const QString installed = m_options.installedBundlePath;
+        if (installed.isEmpty()) {
+            return Failure{notBundledMessage, 5};
+        }
+        const QString backup = work.filePath(QStringLiteral("varnok_backup.app"));
+        QString message;
+        if (QFileInfo::exists(installed) && !moveItem(installed, backup, &message)) {
+            return Failure{message};
+        }
+        const bool copied = m_options.copyItem ? m_options.copyItem(bundle, installed, &message)
+                                               : copyItem(bundle, installed, &message);
+        if (!copied) {
+            // Whatever was copied goes, so the old bundle can take its place again.
+            QDir(installed).removeRecursively();
+            QFile::remove(installed);
+            if (QFileInfo::exists(backup)) {
+                QString ignored;
+                moveItem(backup, installed, &ignored);
+            }
+            return Failure{message};
+        }
+        m_installer.removeQuarantine(installed);
+        QDir(backup).removeRecursively();
+        return std::nullopt;
+    }();
+    m_installer.detach(mount);
+    return result;
+}
+
+void UpdateManager::fail(const Failure& failure)
+{
+    m_lastErrorCode = failure.code;
+    setStatus(UpdateCheckStatus::error(failure.message));
+}
+
+void UpdateManager::relaunchApplication(const QString& bundlePath)
+{
+    m_installer.relaunch(bundlePath);
+    if (m_options.terminate) {
+        m_options.terminate();
+    }
+}
