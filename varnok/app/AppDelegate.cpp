@@ -1,8 +1,11 @@
 #include "AppDelegate.h"
 
+#include "AppLogo.h"
 #include "NotificationCenter.h"
 #include "PreviousAppTracker.h"
+#include "SettingsWindow.h"
 #include "SoundEffectPlayer.h"
+#include "StatusMenu.h"
 #include "capture/ImagePayloadBuilder.h"
 #include "capture/InstalledAppScanner.h"
 #include "capture/LinkMetadataService.h"
@@ -11,14 +14,6 @@
 #include "deck/DeckCacheManager.h"
 #include "paste/AutoPaster.h"
 #include "paste/ClipboardKeeper.h"
-#include "platform/x11/ArchiveUpdateInstaller.h"
-#include "platform/x11/SilentSoundOutput.h"
-#include "platform/x11/X11AccessibilityTrust.h"
-#include "platform/x11/X11HotKeyService.h"
-#include "platform/x11/X11KeySynthesizer.h"
-#include "platform/x11/X11Pasteboard.h"
-#include "platform/x11/X11Workspace.h"
-#include "platform/x11/XdgLoginItemService.h"
 #include "settings/AppSettings.h"
 #include "settings/UserDefaults.h"
 #include "shortcuts/GlobalShortcutManager.h"
@@ -26,9 +21,13 @@
 #include "storage/MediaStorageService.h"
 #include "storage/StoreContainer.h"
 #include "telemetry/TelemetryService.h"
-#include "updates/UpdateManager.h"
 
+#include <QApplication>
 #include <QGuiApplication>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMessageBox>
 #include <QTimer>
 #include <QWindow>
 
@@ -36,8 +35,27 @@ namespace {
 AppDelegate* sharedDelegate = nullptr;
 }
 
-AppDelegate::AppDelegate(QObject* parent)
+QString AppDelegate::launchAlertText()
+{
+    return QStringLiteral(
+        "varnok requires macOS Accessibility permission to automatically paste clipboard items into "
+        "your active applications (Chrome, Cursor, Slack, etc.).\n\nYou can still copy items to "
+        "your clipboard, but to enable automatic Ctrl+V pasting, please enable varnok in:\nSystem "
+        "Settings > Privacy & Security > Accessibility.");
+}
+
+QString AppDelegate::blockedNoticeText()
+{
+    return QStringLiteral(
+        "The selected item was copied to your clipboard, but could not be pasted automatically "
+        "because macOS Accessibility permission is not granted.\n\nYou can press Ctrl+V to paste "
+        "manually right now. To enable automatic pasting in the future, please grant permission in "
+        "System Settings.");
+}
+
+AppDelegate::AppDelegate(AppPlatform platform, QObject* parent)
     : QObject(parent)
+    , m_platform(std::move(platform))
 {
 }
 
@@ -46,6 +64,9 @@ AppDelegate::~AppDelegate()
     if (m_monitor) {
         m_monitor->stopMonitoring();
     }
+    delete m_settingsWindow;
+    qDeleteAll(m_applicationMenus);
+    m_statusMenu.reset();
     UpdateManager::setShared(nullptr);
     GlobalShortcutManager::setShared(nullptr);
     AutoPaster::setShared(nullptr);
@@ -65,33 +86,22 @@ AppDelegate* AppDelegate::shared()
     return sharedDelegate;
 }
 
-void AppDelegate::applicationDidFinishLaunching()
+void AppDelegate::createServices()
 {
-    sharedDelegate = this;
-
-    m_pasteboard = std::make_unique<X11Pasteboard>();
-    m_workspace = std::make_unique<X11Workspace>();
-    m_keys = std::make_unique<X11KeySynthesizer>();
-    m_hotKeys = std::make_unique<X11HotKeyService>();
-    m_loginItems = std::make_unique<XdgLoginItemService>();
-    m_trust = std::make_unique<X11AccessibilityTrust>();
-    m_soundOutput = std::make_unique<SilentSoundOutput>();
-
-    m_settings = std::make_unique<AppSettings>(UserDefaults::standard(), *m_loginItems, *m_trust,
-                                               NotificationCenter::shared());
+    m_settings = std::make_unique<AppSettings>(*m_platform.defaults, *m_platform.loginItems,
+                                               *m_platform.trust, NotificationCenter::shared());
     AppSettings::setShared(m_settings.get());
-    m_telemetry = std::make_unique<TelemetryService>(UserDefaults::standard(),
+    m_telemetry = std::make_unique<TelemetryService>(*m_platform.defaults,
                                                      [this] { return m_settings->sendAnonymousAnalytics(); });
     TelemetryService::setShared(m_telemetry.get());
-    m_sounds = std::make_unique<SoundEffectPlayer>(*m_soundOutput, *m_settings);
+    m_sounds = std::make_unique<SoundEffectPlayer>(*m_platform.sounds, *m_settings);
 
-    m_media = std::make_unique<MediaStorageService>(MediaStorageService::defaultApplicationSupport());
+    m_media = std::make_unique<MediaStorageService>(m_platform.applicationSupport);
     MediaStorageService::setShared(m_media.get());
-    m_statistics = std::make_unique<AppStatisticsManager>(UserDefaults::standard());
+    m_statistics = std::make_unique<AppStatisticsManager>(*m_platform.defaults);
     AppStatisticsManager::setShared(m_statistics.get());
     m_deck = std::make_unique<DeckCacheManager>(*m_media, *m_settings, *m_statistics);
     DeckCacheManager::setShared(m_deck.get());
-    setupStoreContainer();
 
     m_linkMetadata = std::make_unique<LinkMetadataService>(
         *m_media, [this] { return m_settings->fetchWebsiteMetadata(); });
@@ -104,7 +114,8 @@ void AppDelegate::applicationDidFinishLaunching()
     m_textBuilder->setCopySound([this] { m_sounds->playCopySound(); });
     m_imageBuilder = std::make_unique<ImagePayloadBuilder>(*m_deck, *m_media);
     m_imageBuilder->setCopySound([this] { m_sounds->playCopySound(); });
-    m_monitor = std::make_unique<PasteboardMonitor>(*m_pasteboard, *m_workspace, *m_settings, *m_textBuilder);
+    m_monitor = std::make_unique<PasteboardMonitor>(*m_platform.pasteboard, *m_platform.workspace,
+                                                    *m_settings, *m_textBuilder);
     m_monitor->setFileRoute([this](Pasteboard& pasteboard, const CaptureSource& source) {
         m_imageBuilder->processFilePayload(pasteboard, source);
     });
@@ -113,30 +124,64 @@ void AppDelegate::applicationDidFinishLaunching()
     });
     PasteboardMonitor::setShared(m_monitor.get());
 
-    m_shortcuts =
-        std::make_unique<GlobalShortcutManager>(*m_hotKeys, *m_settings, NotificationCenter::shared());
+    m_shortcuts = std::make_unique<GlobalShortcutManager>(*m_platform.hotKeys, *m_settings,
+                                                          NotificationCenter::shared());
     GlobalShortcutManager::setShared(m_shortcuts.get());
-    m_shortcuts->onHotKeyTriggered = [this] { QTimer::singleShot(0, this, [this] { toggleDrawer(); }); };
-    m_shortcuts->start();
 
-    m_previousApp = std::make_unique<PreviousAppTracker>(*m_workspace);
-
-    m_paster = std::make_unique<AutoPaster>(*m_pasteboard, *m_workspace, *m_keys, *m_media, *m_statistics);
+    m_paster = std::make_unique<AutoPaster>(*m_platform.pasteboard, *m_platform.workspace, *m_platform.keys,
+                                            *m_media, *m_statistics);
     m_paster->setPreviousAppSource([this] { return previousApp(); });
     m_paster->setHideApplication([this] { hideApplication(); });
     m_paster->setPasteSound([this] { m_sounds->playPasteSound(); });
     AutoPaster::setShared(m_paster.get());
     m_monitor->setLastPastedChangeCount([this] { return m_paster->lastPastedChangeCount(); });
-    m_keeper = std::make_unique<ClipboardKeeper>(*m_pasteboard, *m_monitor, *m_paster);
+    m_keeper = std::make_unique<ClipboardKeeper>(*m_platform.pasteboard, *m_monitor, *m_paster);
 
-    m_updateInstaller = std::make_unique<ArchiveUpdateInstaller>();
-    m_updates = std::make_unique<UpdateManager>(*m_settings, UserDefaults::standard(), *m_updateInstaller,
-                                                UpdateManager::Options::fromBuild());
+    m_updates = std::make_unique<UpdateManager>(*m_settings, *m_platform.defaults,
+                                                *m_platform.updateInstaller, m_platform.updateOptions);
     UpdateManager::setShared(m_updates.get());
+}
 
+void AppDelegate::applicationDidFinishLaunching()
+{
+    sharedDelegate = this;
+    step(QStringLiteral("shared"));
+    createServices();
+
+    setupStoreContainer();
+    step(QStringLiteral("store"));
+    setupDeckPanel();
+    step(QStringLiteral("deckPanel"));
+    m_shortcuts->onHotKeyTriggered = [this] { QTimer::singleShot(0, this, [this] { toggleDrawer(); }); };
+    step(QStringLiteral("hotKeyAction"));
+    m_shortcuts->start();
+    step(QStringLiteral("hotKeyStart"));
+    m_previousApp = std::make_unique<PreviousAppTracker>(*m_platform.workspace);
+    step(QStringLiteral("activationObserver"));
     m_monitor->startMonitoring();
+    step(QStringLiteral("monitor"));
     m_telemetry->start();
+    step(QStringLiteral("telemetry"));
     m_updates->startDailyBackgroundCheck();
+    step(QStringLiteral("updateCheck"));
+    checkAccessibilityPermissionOnLaunch();
+    step(QStringLiteral("permissionCheck"));
+    if (const QImage& logo = AppLogo::appLogo(); !logo.isNull()) {
+        QGuiApplication::setWindowIcon(QIcon(QPixmap::fromImage(logo)));
+        step(QStringLiteral("applicationIcon"));
+    }
+    buildApplicationMenu();
+    step(QStringLiteral("applicationMenu"));
+
+    m_statusMenu = std::make_unique<StatusMenu>(
+        *m_platform.trust, StatusMenu::Actions{
+                               .grantPermission = [this] { openAccessibilitySettings(); },
+                               .toggleDrawer = [this] { toggleDrawer(); },
+                               .openSettings = [this] { openSettings(); },
+                               .quit = [this] { quit(); },
+                           });
+    m_statusMenu->show(AppLogo::statusIcon());
+    step(QStringLiteral("statusMenu"));
 }
 
 std::optional<RunningApplication> AppDelegate::previousApp() const
@@ -154,6 +199,11 @@ void AppDelegate::hideApplication()
     }
 }
 
+void AppDelegate::setupDeckPanel()
+{
+    // The drawer's window is made when the drawer arrives.
+}
+
 void AppDelegate::toggleDrawer()
 {
     // The drawer arrives with its own window; until then the shortcut has nothing to show.
@@ -161,9 +211,192 @@ void AppDelegate::toggleDrawer()
 
 void AppDelegate::setupStoreContainer()
 {
-    m_storeContainer = std::make_unique<StoreContainer>(MediaStorageService::defaultApplicationSupport());
+    m_storeContainer = std::make_unique<StoreContainer>(m_platform.applicationSupport);
     m_storeContainer->setup();
     if (m_storeContainer->store()) {
         m_deck->configure(m_storeContainer->store());
     }
+}
+
+void AppDelegate::setActivationPolicy(ActivationPolicy policy)
+{
+    if (m_policy != policy) {
+        m_policy = policy;
+        Q_EMIT activationPolicyChanged();
+    }
+}
+
+void AppDelegate::runPermissionAlert(const QString& title, const QString& text, const QString& dismiss)
+{
+    setActivationPolicy(ActivationPolicy::regular);
+    const int answer = m_platform.alerts->runModal(
+        Alert{title, text, {openSystemSettingsButton, dismiss}, AppLogo::appLogo()});
+    setActivationPolicy(ActivationPolicy::accessory);
+    if (answer == 0) {
+        openAccessibilitySettings();
+    }
+}
+
+void AppDelegate::checkAccessibilityPermissionOnLaunch()
+{
+    if (m_platform.trust->isTrusted()) {
+        return;
+    }
+    m_platform.trust->requestTrust();
+    runPermissionAlert(launchAlertTitle, launchAlertText(), QStringLiteral("Later"));
+}
+
+void AppDelegate::showAccessibilityBlockedNotice()
+{
+    runPermissionAlert(blockedNoticeTitle, blockedNoticeText(), QStringLiteral("Got It"));
+}
+
+void AppDelegate::openAccessibilitySettings()
+{
+    m_platform.trust->requestTrust();
+    m_platform.trust->openSettingsPage();
+}
+
+void AppDelegate::openSettings()
+{
+    setActivationPolicy(ActivationPolicy::regular);
+    if (m_settingsWindow) {
+        m_settingsWindow->bringForward();
+        return;
+    }
+    auto* window = new SettingsWindow(m_applicationMenus, m_platform.settingsView);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->onWillClose = [this](SettingsWindow* closing) { windowWillClose(closing); };
+    m_settingsWindow = window;
+    window->bringForward();
+}
+
+void AppDelegate::closeSettings()
+{
+    if (SettingsWindow* window = m_settingsWindow) {
+        m_settingsWindow = nullptr;
+        window->close();
+    }
+    setActivationPolicy(ActivationPolicy::accessory);
+}
+
+void AppDelegate::windowWillClose(SettingsWindow* window)
+{
+    if (window && window == m_settingsWindow) {
+        m_settingsWindow = nullptr;
+        setActivationPolicy(ActivationPolicy::accessory);
+    }
+}
+
+bool AppDelegate::applicationShouldHandleReopen()
+{
+    if (m_settingsWindow) {
+        m_settingsWindow->bringForward();
+    } else {
+        openSettings();
+    }
+    return true;
+}
+
+AppDelegate::AboutOptions AppDelegate::aboutPanelOptions(const QString& shortVersion,
+                                                         const QString& buildVersion)
+{
+    return AboutOptions{QStringLiteral("varnok"), AppLogo::appLogo(), shortVersion, buildVersion};
+}
+
+void AppDelegate::showAboutPanel()
+{
+    const AboutOptions options =
+        aboutPanelOptions(m_updates->currentVersion(), QString::number(m_updates->currentBuildNumber()));
+    auto* box = new QMessageBox(QMessageBox::NoIcon, options.applicationName,
+                                QStringLiteral("<b>%1</b>").arg(options.applicationName), QMessageBox::Ok);
+    box->setObjectName(QStringLiteral("aboutPanel"));
+    box->setInformativeText(
+        QStringLiteral("Version %1 (%2)").arg(options.applicationVersion, options.version));
+    if (!options.applicationIcon.isNull()) {
+        box->setIconPixmap(QPixmap::fromImage(options.applicationIcon)
+                               .scaled(64, 64, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    }
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->show();
+    box->raise();
+    box->activateWindow();
+}
+
+void AppDelegate::quit()
+{
+    QCoreApplication::quit();
+}
+
+void AppDelegate::buildApplicationMenu()
+{
+    const auto add = [this](QMenu* menu, const QString& text, const QKeySequence& keys, auto&& action) {
+        QAction* item = menu->addAction(text);
+        item->setShortcut(keys);
+        connect(item, &QAction::triggered, this, action);
+        return item;
+    };
+    // Sends a standard editing key to whatever has the keyboard focus in our window.
+    const auto sendKey = [](QKeySequence::StandardKey standard) {
+        return [standard] {
+            const QKeyCombination combination = QKeySequence(standard)[0];
+            if (QObject* target = QGuiApplication::focusObject()) {
+                QKeyEvent press(QEvent::KeyPress, combination.key(), combination.keyboardModifiers());
+                QCoreApplication::sendEvent(target, &press);
+                QKeyEvent release(QEvent::KeyRelease, combination.key(), combination.keyboardModifiers());
+                QCoreApplication::sendEvent(target, &release);
+            }
+        };
+    };
+
+    auto* app = new QMenu(QStringLiteral("varnok"));
+    add(app, QStringLiteral("About varnok"), {}, [this] { showAboutPanel(); });
+    app->addSeparator();
+    add(app, QStringLiteral("Settings..."), QKeySequence(Qt::CTRL | Qt::Key_Comma),
+        [this] { menuOpenSettings(); });
+    app->addSeparator();
+    // Linux desktops offer no services to other applications' menus; the submenu stays empty.
+    app->addMenu(QStringLiteral("Services"))->setEnabled(false);
+    app->addSeparator();
+    add(app, QStringLiteral("Hide varnok"), QKeySequence(Qt::CTRL | Qt::Key_H),
+        [this] { hideApplication(); });
+    add(app, QStringLiteral("Hide Others"), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_H), [] {
+        // X11 gives an application no say over other applications' windows.
+    });
+    add(app, QStringLiteral("Show All"), {}, [this] {
+        if (m_settingsWindow) {
+            m_settingsWindow->bringForward();
+        }
+    });
+    app->addSeparator();
+    add(app, QStringLiteral("Quit varnok"), QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { quit(); });
+
+    auto* edit = new QMenu(QStringLiteral("Edit"));
+    add(edit, QStringLiteral("Undo"), QKeySequence(Qt::CTRL | Qt::Key_Z), sendKey(QKeySequence::Undo));
+    add(edit, QStringLiteral("Redo"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z),
+        sendKey(QKeySequence::Redo));
+    edit->addSeparator();
+    add(edit, QStringLiteral("Cut"), QKeySequence(Qt::CTRL | Qt::Key_X), sendKey(QKeySequence::Cut));
+    add(edit, QStringLiteral("Copy"), QKeySequence(Qt::CTRL | Qt::Key_C), sendKey(QKeySequence::Copy));
+    add(edit, QStringLiteral("Paste"), QKeySequence(Qt::CTRL | Qt::Key_V), sendKey(QKeySequence::Paste));
+    add(edit, QStringLiteral("Select All"), QKeySequence(Qt::CTRL | Qt::Key_A),
+        sendKey(QKeySequence::SelectAll));
+
+    auto* window = new QMenu(QStringLiteral("Window"));
+    add(window, QStringLiteral("Close Window"), QKeySequence(Qt::CTRL | Qt::Key_W), [] {
+        if (QWidget* active = QApplication::activeWindow()) {
+            active->close();
+        }
+    });
+    add(window, QStringLiteral("Minimize"), QKeySequence(Qt::CTRL | Qt::Key_M), [] {
+        if (QWidget* active = QApplication::activeWindow()) {
+            active->showMinimized();
+        }
+    });
+    add(window, QStringLiteral("Zoom"), {}, [] {
+        if (QWidget* active = QApplication::activeWindow()) {
+            active->isMaximized() ? active->showNormal() : active->showMaximized();
+        }
+    });
+    m_applicationMenus = {app, edit, window};
 }

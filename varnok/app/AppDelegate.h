@@ -1,65 +1,114 @@
 #pragma once
 
+#include "AppPlatform.h"
 #include "platform/RunningApplication.h"
 
+#include <QImage>
 #include <QObject>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
 
-class AccessibilityTrust;
 class AppSettings;
+class AppStatisticsManager;
 class AutoPaster;
 class ClipboardKeeper;
-class GlobalShortcutManager;
-class HotKeyService;
-class KeySynthesizer;
 class DeckCacheManager;
+class GlobalShortcutManager;
 class ImagePayloadBuilder;
-class LoginItemService;
-class MediaStorageService;
-class AppStatisticsManager;
-class StoreContainer;
-class TelemetryService;
-class Pasteboard;
-class PasteboardMonitor;
-class PreviousAppTracker;
-class SoundEffectPlayer;
-class SoundOutput;
 class InstalledAppScanner;
 class LinkMetadataService;
+class MediaStorageService;
+class PasteboardMonitor;
+class PreviousAppTracker;
+class QAction;
+class QMenu;
+class SettingsWindow;
+class SoundEffectPlayer;
+class StatusMenu;
+class StoreContainer;
+class TelemetryService;
 class TextPayloadBuilder;
-class UpdateInstaller;
-class UpdateManager;
-class Workspace;
 
-// Creates the services on the real platform backend, wires them together and starts capturing.
+// The application shell: creates the services on the platform it is given, starts them in order, and
+// owns the tray menu, the application menu, the permission alerts and the settings window.
 class AppDelegate : public QObject {
     Q_OBJECT
 public:
-    explicit AppDelegate(QObject* parent = nullptr);
+    // Whether varnok currently presents itself as an application with a window of its own (regular) or
+    // only through its tray icon and drawer (accessory).
+    enum class ActivationPolicy { regular = 0, accessory = 1 };
+
+    struct AboutOptions {
+        QString applicationName;
+        QImage applicationIcon; // null when there is no logo
+        QString applicationVersion;
+        QString version;
+    };
+
+    static inline const QString launchAlertTitle =
+        QStringLiteral("Auto-Paste Blocked: Accessibility Permission Required");
+    static QString launchAlertText();
+    static inline const QString blockedNoticeTitle = QStringLiteral("Auto-Paste Could Not Complete");
+    static QString blockedNoticeText();
+    static inline const QString openSystemSettingsButton = QStringLiteral("Open System Settings");
+
+    explicit AppDelegate(AppPlatform platform, QObject* parent = nullptr);
     ~AppDelegate() override;
 
     static AppDelegate* shared();
 
     void applicationDidFinishLaunching();
+    // The steps of the start-up, in the order they ran.
+    const QStringList& startupSteps() const { return m_startupSteps; }
 
-    Pasteboard& pasteboard() const { return *m_pasteboard; }
-    Workspace& workspace() const { return *m_workspace; }
+    Pasteboard& pasteboard() const { return *m_platform.pasteboard; }
+    Workspace& workspace() const { return *m_platform.workspace; }
+    AppSettings& settings() const { return *m_settings; }
 
     // The application that was in front before ours: where pastes go. Never varnok itself.
     std::optional<RunningApplication> previousApp() const;
     void toggleDrawer();
 
-private:
-    void setupStoreContainer();
-    void hideApplication();
+    ActivationPolicy activationPolicy() const { return m_policy; }
 
-    std::unique_ptr<Pasteboard> m_pasteboard;
-    std::unique_ptr<Workspace> m_workspace;
-    std::unique_ptr<LoginItemService> m_loginItems;
-    std::unique_ptr<AccessibilityTrust> m_trust;
-    std::unique_ptr<SoundOutput> m_soundOutput;
+    void checkAccessibilityPermissionOnLaunch();
+    void showAccessibilityBlockedNotice();
+    void openAccessibilitySettings();
+
+    void openSettings();
+    void menuOpenSettings() { openSettings(); }
+    void closeSettings();
+    void windowWillClose(SettingsWindow* window);
+    SettingsWindow* settingsWindow() const { return m_settingsWindow; }
+    // Another start of varnok asked this one to come forward.
+    bool applicationShouldHandleReopen();
+
+    static AboutOptions aboutPanelOptions(const QString& shortVersion, const QString& buildVersion);
+    void showAboutPanel();
+
+    StatusMenu* statusMenu() const { return m_statusMenu.get(); }
+    const QList<QMenu*>& applicationMenus() const { return m_applicationMenus; }
+
+Q_SIGNALS:
+    void activationPolicyChanged();
+
+private:
+    void step(const QString& name) { m_startupSteps.append(name); }
+    void createServices();
+    void setupStoreContainer();
+    void setupDeckPanel();
+    void buildApplicationMenu();
+    void hideApplication();
+    void setActivationPolicy(ActivationPolicy policy);
+    void runPermissionAlert(const QString& title, const QString& text, const QString& dismiss);
+    void quit();
+
+    AppPlatform m_platform;
+    QStringList m_startupSteps;
+    ActivationPolicy m_policy = ActivationPolicy::accessory;
+
     std::unique_ptr<AppSettings> m_settings;
     std::unique_ptr<TelemetryService> m_telemetry;
     std::unique_ptr<SoundEffectPlayer> m_sounds;
@@ -72,12 +121,13 @@ private:
     std::unique_ptr<TextPayloadBuilder> m_textBuilder;
     std::unique_ptr<ImagePayloadBuilder> m_imageBuilder;
     std::unique_ptr<PasteboardMonitor> m_monitor;
-    std::unique_ptr<KeySynthesizer> m_keys;
-    std::unique_ptr<HotKeyService> m_hotKeys;
     std::unique_ptr<AutoPaster> m_paster;
     std::unique_ptr<ClipboardKeeper> m_keeper;
     std::unique_ptr<GlobalShortcutManager> m_shortcuts;
     std::unique_ptr<PreviousAppTracker> m_previousApp;
-    std::unique_ptr<UpdateInstaller> m_updateInstaller;
     std::unique_ptr<UpdateManager> m_updates;
+
+    std::unique_ptr<StatusMenu> m_statusMenu;
+    QList<QMenu*> m_applicationMenus; // owned
+    SettingsWindow* m_settingsWindow = nullptr;
 };

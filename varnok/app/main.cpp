@@ -1,4 +1,5 @@
 #include "AppDelegate.h"
+#include "InstanceGuard.h"
 
 #include <QApplication>
 
@@ -14,7 +15,15 @@ int main(int argc, char* argv[])
     QApplication::setDesktopFileName(QStringLiteral("varnok"));
     QApplication::setQuitOnLastWindowClosed(false);
 
-    AppDelegate delegate;
+    // A second start hands over to the running instance, which brings up its settings window.
+    InstanceGuard guard;
+    if (!guard.claim()) {
+        return 0;
+    }
+
+    AppDelegate delegate(makeX11Platform());
+    QObject::connect(&guard, &InstanceGuard::reopenRequested, &delegate,
+                     [&delegate] { delegate.applicationShouldHandleReopen(); });
     delegate.applicationDidFinishLaunching();
     return QApplication::exec();
 }

@@ -163,4 +163,9 @@ QString modifierName(quint32 modifierBit)
     return modifierNames(modifierBit).value(0);
 }
 
+QString shortcutText(quint32 mask, quint16 keyCode)
+{
+    return (modifierNames(mask) << keyName(keyCode)).join(u'+');
+}
+
 } // namespace KeyCodes

@@ -53,5 +53,7 @@ std::optional<int> quickPasteDigit(quint16 keyCode);
 QString keyName(quint16 keyCode);
 QStringList modifierNames(quint32 mask);
 QString modifierName(quint32 modifierBit);
+// A whole shortcut as menus show it: "Shift+Ctrl+V".
+QString shortcutText(quint32 mask, quint16 keyCode);
 
 } // namespace KeyCodes

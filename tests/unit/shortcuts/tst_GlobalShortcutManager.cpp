@@ -54,6 +54,8 @@ private Q_SLOTS:
         QCOMPARE(KeyCodes::keyName(53), QStringLiteral("Esc"));
         QCOMPARE(KeyCodes::keyName(126), QStringLiteral("↑"));
         QCOMPARE(KeyCodes::keyName(27), QStringLiteral("Key 27"));
+        QCOMPARE(KeyCodes::shortcutText(0x120000, 9), QStringLiteral("Shift+Ctrl+V"));
+        QCOMPARE(KeyCodes::shortcutText(0x1E0000, 40), QStringLiteral("Super+Alt+Shift+Ctrl+K"));
         QList<int> digits;
         for (quint16 code : {18, 19, 20, 21, 23, 22, 26, 28, 25, 29, 9}) {
             digits.append(KeyCodes::quickPasteDigit(code).value_or(0));

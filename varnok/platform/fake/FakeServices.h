@@ -33,7 +33,15 @@ private:
 class FakeAccessibilityTrust : public AccessibilityTrust {
 public:
     bool isTrusted() const override { return trusted; }
+    void requestTrust() override { ++requests; }
+    bool openSettingsPage() override
+    {
+        ++settingsPageOpened;
+        return true;
+    }
     bool trusted = true;
+    int requests = 0;
+    int settingsPageOpened = 0;
 };
 
 class FakeSoundOutput : public SoundOutput {

@@ -1,0 +1,31 @@
+#include "AlertPresenter.h"
+
+#include <QMessageBox>
+#include <QPixmap>
+#include <QPushButton>
+
+int WidgetAlertPresenter::runModal(const Alert& alert)
+{
+    QMessageBox box;
+    box.setIcon(QMessageBox::Warning);
+    if (!alert.icon.isNull()) {
+        box.setIconPixmap(
+            QPixmap::fromImage(alert.icon).scaled(64, 64, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    }
+    box.setWindowTitle(QStringLiteral("varnok"));
+    box.setText(alert.title);
+    box.setInformativeText(alert.informativeText);
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    QList<QPushButton*> buttons;
+    for (const QString& text : alert.buttons) {
+        buttons.append(
+            box.addButton(text, buttons.isEmpty() ? QMessageBox::AcceptRole : QMessageBox::RejectRole));
+    }
+    if (!buttons.isEmpty()) {
+        box.setDefaultButton(buttons.first());
+    }
+    box.exec();
+    const int chosen = int(buttons.indexOf(static_cast<QPushButton*>(box.clickedButton())));
+    // Closing the box without a button counts as the last, dismissing one.
+    return chosen >= 0 ? chosen : int(buttons.size()) - 1;
+}

@@ -1,0 +1,52 @@
+#include "AppLogo.h"
+
+#include "drawer/Symbols.h"
+
+#include <QFile>
+#include <QPainter>
+
+namespace AppLogo {
+
+const QImage& appLogo()
+{
+    static const QImage logo = [] {
+        for (const char* source : {":/varnok/logo.png", ":/varnok/AppIcon.png"}) {
+            QImage image(QString::fromLatin1(source));
+            if (!image.isNull()) {
+                return image;
+            }
+        }
+        return QImage();
+    }();
+    return logo;
+}
+
+const QImage& menuBarLogo()
+{
+    static const QImage logo = [] {
+        if (appLogo().isNull()) {
+            return QImage();
+        }
+        QImage image(18, 18, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRect(0, 0, 18, 18), appLogo()); // stretched to fill the square
+        return image;
+    }();
+    return logo;
+}
+
+QIcon statusIcon()
+{
+    if (!menuBarLogo().isNull()) {
+        QIcon icon(QPixmap::fromImage(menuBarLogo()));
+        icon.addPixmap(
+            QPixmap::fromImage(appLogo().scaled(64, 64, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+        return icon;
+    }
+    return QIcon(QPixmap::fromImage(
+        Symbols::render(QStringLiteral("square.stack.3d.up.fill"), 64, QColor(0x0A, 0x84, 0xFF))));
+}
+
+} // namespace AppLogo

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "AlertPresenter.h"
+#include "platform/AccessibilityTrust.h"
+#include "platform/HotKeyService.h"
+#include "platform/KeySynthesizer.h"
+#include "platform/LoginItemService.h"
+#include "platform/Pasteboard.h"
+#include "platform/SoundOutput.h"
+#include "platform/UpdateInstaller.h"
+#include "platform/Workspace.h"
+#include "updates/UpdateManager.h"
+
+#include <QString>
+#include <QUrl>
+
+#include <memory>
+
+class UserDefaults;
+
+// Everything the application takes from its surroundings: the platform services, where it keeps its
+// files and settings, and how it installs updates. The real desktop and the tests each make one.
+struct AppPlatform {
+    std::unique_ptr<Pasteboard> pasteboard;
+    std::unique_ptr<Workspace> workspace;
+    std::unique_ptr<KeySynthesizer> keys;
+    std::unique_ptr<HotKeyService> hotKeys;
+    std::unique_ptr<LoginItemService> loginItems;
+    std::unique_ptr<AccessibilityTrust> trust;
+    std::unique_ptr<SoundOutput> sounds;
+    std::unique_ptr<UpdateInstaller> updateInstaller;
+    std::unique_ptr<AlertPresenter> alerts;
+    UserDefaults* defaults = nullptr; // not owned
+    QString applicationSupport;       // the folder that holds varnok/ with the store and the media
+    UpdateManager::Options updateOptions;
+    QUrl settingsView; // the settings window's QML; none for an empty frame
+};
+
+// The platform of a desktop session on X11.
+AppPlatform makeX11Platform();

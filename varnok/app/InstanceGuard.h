@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QLockFile>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class QLocalServer;
+
+// Keeps varnok to one instance per user. The first instance holds a lock and listens on a local socket in
+// the runtime folder; a later start tells it to come forward and then ends.
+class InstanceGuard : public QObject {
+    Q_OBJECT
+public:
+    // `folder` holds the lock and the socket; the user's runtime folder by default.
+    explicit InstanceGuard(QString folder = defaultFolder(), QObject* parent = nullptr);
+    ~InstanceGuard() override;
+
+    static QString defaultFolder();
+
+    // True when this process is now the only instance. False when another one runs; it has then been asked
+    // to come forward (`reopenRequested` there).
+    bool claim();
+    bool isPrimary() const { return m_server != nullptr; }
+
+Q_SIGNALS:
+    void reopenRequested();
+
+private:
+    bool tellRunningInstance() const;
+
+    QString m_folder;
+    QLockFile m_lock;
+    std::unique_ptr<QLocalServer> m_server;
+};

@@ -1,0 +1,68 @@
+#include "StatusMenu.h"
+
+#include "platform/AccessibilityTrust.h"
+#include "shortcuts/KeyCodes.h"
+
+#include <QCursor>
+#include <QMenu>
+#include <QSystemTrayIcon>
+
+QString StatusMenu::toggleText()
+{
+    // Names the default shortcut, whatever shortcut is configured.
+    return QStringLiteral("Toggle Deck (%1)")
+        .arg(KeyCodes::shortcutText(KeyCodes::shiftMask | KeyCodes::commandMask, KeyCodes::v));
+}
+
+StatusMenu::StatusMenu(AccessibilityTrust& trust, Actions actions, QObject* parent)
+    : QObject(parent)
+    , m_trust(trust)
+    , m_actions(std::move(actions))
+    , m_menu(std::make_unique<QMenu>())
+{
+    connect(m_menu.get(), &QMenu::aboutToShow, this, &StatusMenu::rebuild);
+    rebuild();
+}
+
+StatusMenu::~StatusMenu() = default;
+
+void StatusMenu::show(const QIcon& icon)
+{
+    if (!m_tray) {
+        m_tray = std::make_unique<QSystemTrayIcon>(icon);
+        m_tray->setToolTip(QStringLiteral("varnok"));
+        m_tray->setContextMenu(m_menu.get());
+        // A click opens the menu as a right click does.
+        connect(m_tray.get(), &QSystemTrayIcon::activated, this,
+                [this](QSystemTrayIcon::ActivationReason reason) {
+                    if (reason == QSystemTrayIcon::Trigger) {
+                        m_menu->popup(QCursor::pos());
+                    }
+                });
+    }
+    m_tray->setIcon(icon);
+    m_tray->show();
+}
+
+void StatusMenu::rebuild()
+{
+    m_menu->clear();
+    const auto run = [](const std::function<void()>& action) {
+        return [action] {
+            if (action) {
+                action();
+            }
+        };
+    };
+    if (!m_trust.isTrusted()) {
+        m_menu->addAction(warningText, this, run(m_actions.grantPermission));
+        m_menu->addSeparator();
+    }
+    m_menu->addAction(statusText)->setEnabled(false);
+    m_menu->addSeparator();
+    m_menu->addAction(toggleText(), this, run(m_actions.toggleDrawer));
+    m_menu->addAction(settingsText, this, run(m_actions.openSettings))
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    m_menu->addSeparator();
+    m_menu->addAction(quitText, this, run(m_actions.quit))->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QIcon>
+#include <QObject>
+
+#include <functional>
+#include <memory>
+
+class AccessibilityTrust;
+class QMenu;
+class QSystemTrayIcon;
+
+// varnok's icon in the panel's tray and its menu. The menu is rebuilt each time it is about to show, so
+// the permission warning appears exactly while the permission is missing.
+class StatusMenu : public QObject {
+    Q_OBJECT
+public:
+    struct Actions {
+        std::function<void()> grantPermission;
+        std::function<void()> toggleDrawer;
+        std::function<void()> openSettings;
+        std::function<void()> quit;
+    };
+
+    static inline const QString warningText =
+        QStringLiteral("⚠️ Auto-Paste Blocked — Grant Permission...");
+    static inline const QString statusText = QStringLiteral("varnok — Active");
+    static QString toggleText();
+    static inline const QString settingsText = QStringLiteral("Settings...");
+    static inline const QString quitText = QStringLiteral("Quit varnok");
+
+    StatusMenu(AccessibilityTrust& trust, Actions actions, QObject* parent = nullptr);
+    ~StatusMenu() override;
+
+    // Shows the icon in the tray, when the desktop has one.
+    void show(const QIcon& icon);
+    QMenu* menu() const { return m_menu.get(); }
+    QSystemTrayIcon* trayIcon() const { return m_tray.get(); }
+    // Builds the items for the current state.
+    void rebuild();
+
+private:
+    AccessibilityTrust& m_trust;
+    Actions m_actions;
+    std::unique_ptr<QMenu> m_menu;
+    std::unique_ptr<QSystemTrayIcon> m_tray;
+};
