@@ -3,6 +3,7 @@
 #include "../AccessibilityTrust.h"
 #include "../LoginItemService.h"
 #include "../SoundOutput.h"
+#include "../UpdateInstaller.h"
 
 #include <QStringList>
 
@@ -48,4 +49,18 @@ class FakeSoundOutput : public SoundOutput {
 public:
     void play(const QString& name) override { played.append(name); }
     QStringList played;
+};
+
+// Installs nothing; records what it was asked to do.
+class FakeUpdateInstaller : public UpdateInstaller {
+public:
+    bool attach(const QString&, const QString&, QString*) override { return false; }
+    void detach(const QString&) override {}
+    void removeQuarantine(const QString&) override {}
+    bool relaunch(const QString& bundlePath) override
+    {
+        relaunched.append(bundlePath);
+        return true;
+    }
+    QStringList relaunched;
 };

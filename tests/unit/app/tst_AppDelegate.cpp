@@ -1,0 +1,302 @@
+#include "app/AppDelegate.h"
+#include "app/AppLogo.h"
+#include "app/SettingsWindow.h"
+#include "app/StatusMenu.h"
+#include "platform/fake/FakeInput.h"
+#include "platform/fake/FakePasteboard.h"
+#include "platform/fake/FakeServices.h"
+#include "platform/fake/FakeWorkspace.h"
+#include "settings/AppSettings.h"
+#include "settings/UserDefaults.h"
+#include "telemetry/TelemetryService.h"
+
+#include <QMenu>
+#include <QSystemTrayIcon>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+// Answers every alert with a fixed button and remembers what it showed and the policy at that moment.
+class FakeAlertPresenter : public AlertPresenter {
+public:
+    int runModal(const Alert& alert) override
+    {
+        shown.append(alert);
+        policyWhileShown.append(policy ? policy() : -1);
+        return answer;
+    }
+    int answer = 1;
+    QList<Alert> shown;
+    QList<int> policyWhileShown;
+    std::function<int()> policy;
+};
+
+// The menu as lines: "-" for a separator, "(text)" for a disabled item, "text [keys]" with a shortcut.
+QStringList lines(const QList<QAction*>& actions)
+{
+    QStringList out;
+    for (const QAction* action : actions) {
+        if (action->isSeparator()) {
+            out << QStringLiteral("-");
+            continue;
+        }
+        QString line = action->isEnabled() ? action->text() : QStringLiteral("(%1)").arg(action->text());
+        if (!action->shortcut().isEmpty()) {
+            line += QStringLiteral(" [%1]").arg(action->shortcut().toString());
+        }
+        out << line;
+    }
+    return out;
+}
+
+QAction* actionNamed(const QList<QMenu*>& menus, const QString& text)
+{
+    for (QMenu* menu : menus) {
+        for (QAction* action : menu->actions()) {
+            if (action->text() == text) {
+                return action;
+            }
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// The application on the in-memory platform, with its files and settings in a private folder.
+struct AppFixture {
+    explicit AppFixture(bool trusted = true, int answer = 1)
+    {
+        defaults = std::make_unique<UserDefaults>(folder.filePath(QStringLiteral("varnok.conf")));
+        // Nothing leaves this machine: both servers are a closed local port.
+        defaults->set(TelemetryService::endpointKey, QStringLiteral("http://127.0.0.1:9/v2/"));
+        defaults->set(UpdateManager::feedURLKey, QStringLiteral("http://127.0.0.1:9/appcast.json"));
+
+        AppPlatform platform;
+        platform.pasteboard = std::make_unique<FakePasteboard>();
+        platform.workspace = std::make_unique<FakeWorkspace>();
+        platform.keys = std::make_unique<FakeKeySynthesizer>();
+        auto hotKeyService = std::make_unique<FakeHotKeyService>();
+        hotKeys = hotKeyService.get();
+        platform.hotKeys = std::move(hotKeyService);
+        platform.loginItems = std::make_unique<FakeLoginItemService>();
+        auto trustService = std::make_unique<FakeAccessibilityTrust>();
+        trustService->trusted = trusted;
+        trust = trustService.get();
+        platform.trust = std::move(trustService);
+        platform.sounds = std::make_unique<FakeSoundOutput>();
+        platform.updateInstaller = std::make_unique<FakeUpdateInstaller>();
+        auto alertPresenter = std::make_unique<FakeAlertPresenter>();
+        alertPresenter->answer = answer;
+        alerts = alertPresenter.get();
+        platform.alerts = std::move(alertPresenter);
+        platform.defaults = defaults.get();
+        platform.applicationSupport = folder.filePath(QStringLiteral("support"));
+        platform.updateOptions = UpdateManager::Options{.currentBuildNumber = 7, .currentVersion = "1.2.0"};
+        delegate = std::make_unique<AppDelegate>(std::move(platform));
+        alerts->policy = [this] { return int(delegate->activationPolicy()); };
+    }
+
+    QTemporaryDir folder;
+    std::unique_ptr<UserDefaults> defaults;
+    std::unique_ptr<AppDelegate> delegate;
+    FakeAlertPresenter* alerts = nullptr;
+    FakeAccessibilityTrust* trust = nullptr;
+    FakeHotKeyService* hotKeys = nullptr;
+};
+
+class tst_AppDelegate : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void startsInOrder()
+    {
+        AppFixture f;
+        f.delegate->applicationDidFinishLaunching();
+        QCOMPARE(f.delegate->startupSteps(),
+                 (QStringList{"shared", "store", "deckPanel", "hotKeyAction", "hotKeyStart",
+                              "activationObserver", "monitor", "telemetry", "updateCheck", "permissionCheck",
+                              "applicationIcon", "applicationMenu", "statusMenu"}));
+        QCOMPARE(AppDelegate::shared(), f.delegate.get());
+        QVERIFY(f.hotKeys->isRegistered(Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier));
+        // Trusted: no alert and no change of policy.
+        QVERIFY(f.alerts->shown.isEmpty());
+        QCOMPARE(f.delegate->activationPolicy(), AppDelegate::ActivationPolicy::accessory);
+        QCOMPARE(f.trust->requests, 0);
+    }
+
+    void statusMenu()
+    {
+        AppFixture f;
+        f.delegate->applicationDidFinishLaunching();
+        QMenu* menu = f.delegate->statusMenu()->menu();
+        const QStringList trusted{"(varnok — Active)",    "-", "Toggle Deck (Shift+Ctrl+V)",
+                                  "Settings... [Ctrl+,]", "-", "Quit varnok [Ctrl+Q]"};
+        QCOMPARE(lines(menu->actions()), trusted);
+
+        // The warning appears when the check fails at the moment the menu is about to show.
+        f.trust->trusted = false;
+        Q_EMIT menu->aboutToShow();
+        QCOMPARE(lines(menu->actions()),
+                 (QStringList{"⚠️ Auto-Paste Blocked — Grant Permission...", "-"} + trusted));
+        menu->actions().first()->trigger();
+        QCOMPARE(f.trust->settingsPageOpened, 1);
+        QCOMPARE(f.trust->requests, 1);
+
+        f.trust->trusted = true;
+        Q_EMIT menu->aboutToShow();
+        QCOMPARE(lines(menu->actions()), trusted);
+
+        // "Settings..." opens the window.
+        menu->actions().at(3)->trigger();
+        QVERIFY(f.delegate->settingsWindow());
+    }
+
+    void launchAlert_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<int>("settingsPagesOpened");
+        QTest::newRow("Open System Settings") << 0 << 1;
+        QTest::newRow("Later") << 1 << 0;
+    }
+
+    void launchAlert()
+    {
+        QFETCH(int, answer);
+        QFETCH(int, settingsPagesOpened);
+        AppFixture f(false, answer);
+        f.delegate->applicationDidFinishLaunching();
+        QCOMPARE(f.alerts->shown.size(), 1);
+        const Alert& alert = f.alerts->shown.first();
+        QCOMPARE(alert.title, QStringLiteral("Auto-Paste Blocked: Accessibility Permission Required"));
+        QVERIFY(alert.informativeText.startsWith(
+            "varnok requires macOS Accessibility permission to automatically paste clipboard items"));
+        QVERIFY(alert.informativeText.contains(
+            "\n\nYou can still copy items to your clipboard, but to enable "
+            "automatic Ctrl+V pasting, please enable varnok in:\nSystem Settings "
+            "> Privacy & Security > Accessibility."));
+        QCOMPARE(alert.buttons, (QStringList{"Open System Settings", "Later"}));
+        QVERIFY(!alert.icon.isNull());
+        QCOMPARE(f.alerts->policyWhileShown, QList<int>{int(AppDelegate::ActivationPolicy::regular)});
+        QCOMPARE(f.delegate->activationPolicy(), AppDelegate::ActivationPolicy::accessory);
+        QCOMPARE(f.trust->settingsPageOpened, settingsPagesOpened);
+        // The system was asked to list varnok before the alert, and again when its page was opened.
+        QCOMPARE(f.trust->requests, 1 + settingsPagesOpened);
+        // The rest of the start-up ran after the answer.
+        QCOMPARE(f.delegate->startupSteps().last(), QStringLiteral("statusMenu"));
+    }
+
+    void blockedPasteNotice()
+    {
+        AppFixture f(true, 1);
+        f.delegate->applicationDidFinishLaunching();
+        f.delegate->showAccessibilityBlockedNotice();
+        QCOMPARE(f.alerts->shown.size(), 1);
+        const Alert& alert = f.alerts->shown.first();
+        QCOMPARE(alert.title, QStringLiteral("Auto-Paste Could Not Complete"));
+        QCOMPARE(alert.informativeText,
+                 QStringLiteral(
+                     "The selected item was copied to your clipboard, but could not be pasted "
+                     "automatically because macOS Accessibility permission is not granted.\n\nYou can "
+                     "press Ctrl+V to paste manually right now. To enable automatic pasting in the future, "
+                     "please grant permission in System Settings."));
+        QCOMPARE(alert.buttons, (QStringList{"Open System Settings", "Got It"}));
+        QCOMPARE(f.alerts->policyWhileShown, QList<int>{int(AppDelegate::ActivationPolicy::regular)});
+        QCOMPARE(f.delegate->activationPolicy(), AppDelegate::ActivationPolicy::accessory);
+        QCOMPARE(f.trust->settingsPageOpened, 0);
+    }
+
+    void settingsWindow()
+    {
+        using Policy = AppDelegate::ActivationPolicy;
+        AppFixture f;
+        f.delegate->applicationDidFinishLaunching();
+        AppDelegate& app = *f.delegate;
+
+        app.openSettings();
+        QPointer<SettingsWindow> window = app.settingsWindow();
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QCOMPARE(app.activationPolicy(), Policy::regular);
+        QCOMPARE(window->size(), QSize(730, 535));
+        QCOMPARE(window->minimumSize(), QSize(680, 480));
+
+        // Minimised by Ctrl+M, brought back instead of duplicated.
+        window->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), window.data());
+        actionNamed(app.applicationMenus(), "Minimize")->trigger();
+        QTRY_VERIFY(window->isMinimized());
+        app.openSettings();
+        QCOMPARE(app.settingsWindow(), window.data());
+        QTRY_VERIFY(!window->isMinimized());
+
+        // Each way of closing ends in the same state.
+        const QList<std::function<void(AppDelegate&, SettingsWindow*)>> closers{
+            [](AppDelegate&, SettingsWindow* w) { QTest::keyClick(w, Qt::Key_Escape); },
+            [](AppDelegate& a, SettingsWindow* w) {
+                w->activateWindow();
+                QTRY_COMPARE(QApplication::activeWindow(), w);
+                actionNamed(a.applicationMenus(), "Close Window")->trigger();
+            },
+            [](AppDelegate&, SettingsWindow* w) { w->close(); }, // the close button
+            [](AppDelegate& a, SettingsWindow*) { a.closeSettings(); },
+        };
+        for (qsizetype i = 0; i < closers.size(); ++i) {
+            app.openSettings();
+            QPointer<SettingsWindow> open = app.settingsWindow();
+            QVERIFY(open);
+            QVERIFY(QTest::qWaitForWindowExposed(open));
+            QCOMPARE(app.activationPolicy(), Policy::regular);
+            closers[i](app, open);
+            QVERIFY2(!app.settingsWindow(), qPrintable(QString::number(i)));
+            QCOMPARE(app.activationPolicy(), Policy::accessory);
+            QTRY_VERIFY(!open); // deleted once closed
+        }
+
+        // Closing with no window still returns to the accessory policy; a second launch opens the window.
+        app.closeSettings();
+        QCOMPARE(app.activationPolicy(), Policy::accessory);
+        QVERIFY(app.applicationShouldHandleReopen());
+        QVERIFY(app.settingsWindow());
+        QCOMPARE(app.activationPolicy(), Policy::regular);
+        app.windowWillClose(nullptr); // someone else's window
+        QVERIFY(app.settingsWindow());
+    }
+
+    void applicationMenu()
+    {
+        AppFixture f;
+        f.delegate->applicationDidFinishLaunching();
+        const QList<QMenu*>& menus = f.delegate->applicationMenus();
+        QCOMPARE(menus.size(), 3);
+        QCOMPARE(menus[0]->title(), "varnok");
+        QCOMPARE(lines(menus[0]->actions()),
+                 (QStringList{"About varnok", "-", "Settings... [Ctrl+,]", "-", "(Services)", "-",
+                              "Hide varnok [Ctrl+H]", "Hide Others [Ctrl+Alt+H]", "Show All", "-",
+                              "Quit varnok [Ctrl+Q]"}));
+        QCOMPARE(menus[1]->title(), "Edit");
+        QCOMPARE(lines(menus[1]->actions()),
+                 (QStringList{"Undo [Ctrl+Z]", "Redo [Ctrl+Shift+Z]", "-", "Cut [Ctrl+X]", "Copy [Ctrl+C]",
+                              "Paste [Ctrl+V]", "Select All [Ctrl+A]"}));
+        QCOMPARE(menus[2]->title(), "Window");
+        QCOMPARE(lines(menus[2]->actions()),
+                 (QStringList{"Close Window [Ctrl+W]", "Minimize [Ctrl+M]", "Zoom"}));
+        actionNamed(menus, "Settings...")->trigger();
+        QVERIFY(f.delegate->settingsWindow());
+    }
+
+    void aboutAndLogo()
+    {
+        const AppDelegate::AboutOptions options = AppDelegate::aboutPanelOptions("1.2.0", "7");
+        QCOMPARE(options.applicationName, "varnok");
+        QCOMPARE(options.applicationVersion, "1.2.0");
+        QCOMPARE(options.version, "7");
+        QVERIFY(!options.applicationIcon.isNull());
+        QCOMPARE(AppLogo::appLogo().size(), QSize(512, 512));
+        QCOMPARE(AppLogo::menuBarLogo().size(), QSize(18, 18));
+        QVERIFY(!AppLogo::statusIcon().isNull());
+    }
+};
+
+QTEST_MAIN(tst_AppDelegate)
+#include "tst_AppDelegate.moc"
