@@ -48,6 +48,11 @@ AppSettings& AppSettings::shared()
     return *sharedInstance;
 }
 
+AppSettings* AppSettings::sharedIfAny()
+{
+    return sharedInstance;
+}
+
 void AppSettings::setShared(AppSettings* settings)
 {
     sharedInstance = settings;

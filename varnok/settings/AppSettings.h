@@ -59,6 +59,8 @@ public:
                 NotificationCenter& notifications, QObject* parent = nullptr);
 
     static AppSettings& shared();
+    // The running instance, or null before the application has made one.
+    static AppSettings* sharedIfAny();
     static void setShared(AppSettings* settings);
 
     bool openAtLogin() const { return m_openAtLogin; }

@@ -1,3 +1,4 @@
+#include "TestSupport.h"
 #include "app/AppDelegate.h"
 #include "app/AppLogo.h"
 #include "app/SettingsWindow.h"
@@ -11,6 +12,8 @@
 #include "telemetry/TelemetryService.h"
 
 #include <QMenu>
+#include <QQuickItem>
+#include <QQuickWidget>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -283,6 +286,18 @@ private Q_SLOTS:
                  (QStringList{"Close Window [Ctrl+W]", "Minimize [Ctrl+M]", "Zoom"}));
         actionNamed(menus, "Settings...")->trigger();
         QVERIFY(f.delegate->settingsWindow());
+    }
+
+    void settingsViewLoads()
+    {
+        TestEnvironment env;
+        AppSettings::setShared(&env.settings());
+        SettingsWindow window({}, QUrl(QStringLiteral("qrc:/qt/qml/Varnok/Settings/SettingsWindowView.qml")));
+        auto* view = qobject_cast<QQuickWidget*>(window.centralWidget());
+        QVERIFY(view);
+        QCOMPARE(view->status(), QQuickWidget::Ready);
+        QVERIFY(view->rootObject()->findChild<QObject*>("settingsSidebar"));
+        AppSettings::setShared(nullptr);
     }
 
     void aboutAndLogo()
