@@ -7,7 +7,13 @@ Rectangle {
 
     signal closeRequested()
 
-    color: DeckTheme.settingsBackground
+    // No desktop blur behind the window: the material is laid on an opaque base of the theme.
+    color: DeckTheme.isLight ? "#ECECEE" : "#121214"
+
+    VisualEffectView {
+        anchors.fill: parent
+        tint: DeckTheme.settingsBackground
+    }
 
     Rectangle {
         id: sidebar
