@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 #include "app/SoundEffectPlayer.h"
+#include "platform/x11/CanberraSoundOutput.h"
 
 #include <QtTest>
 
@@ -16,6 +17,20 @@ private Q_SLOTS:
         env.settings().setSoundEffectsEnabled(false);
         player.playCopySound();
         QCOMPARE(output.played, (QStringList{QStringLiteral("Pop"), QStringLiteral("Tink")}));
+    }
+
+    // Without a sound device (as here) or without the file, playing is silent and harmless.
+    void desktopSoundsNeverFail()
+    {
+        TestEnvironment env;
+        CanberraSoundOutput missing(env.folder.filePath(QStringLiteral("no-sounds")));
+        missing.play(QStringLiteral("Pop"));
+        CanberraSoundOutput installed(QStringLiteral(VARNOK_SOUNDS));
+        QVERIFY(QFileInfo::exists(QStringLiteral(VARNOK_SOUNDS "/Pop.wav")));
+        QVERIFY(QFileInfo::exists(QStringLiteral(VARNOK_SOUNDS "/Tink.wav")));
+        installed.play(QStringLiteral("Pop"));
+        installed.play(QStringLiteral("Tink"));
+        installed.play(QStringLiteral("Nonexistent"));
     }
 };
 
