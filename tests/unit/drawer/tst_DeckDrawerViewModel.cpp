@@ -1,0 +1,360 @@
+#include "TestSupport.h"
+#include "app/Notifications.h"
+#include "capture/ContentHash.h"
+#include "deck/DeckCacheManager.h"
+#include "drawer/DeckDrawerViewModel.h"
+#include "model/Pinboard.h"
+#include "shortcuts/KeyCodes.h"
+#include "storage/MemoryStoreContext.h"
+
+#include <QtTest>
+
+namespace {
+constexpr quint32 command = KeyCodes::commandMask;
+constexpr quint32 shift = KeyCodes::shiftMask;
+} // namespace
+
+// A deck of clips "c1" (newest) … "cN" and the drawer's view model, whose requests are written to `log`.
+struct DrawerFixture {
+    explicit DrawerFixture(int clips = 3)
+        : deck(*env.media, env.settings(), env.statistics())
+    {
+        deck.configure(&store);
+        for (int i = clips; i >= 1; --i) {
+            copy(QStringLiteral("c%1").arg(i));
+        }
+        model = std::make_unique<DeckDrawerViewModel>(deck, env.notifications, actions());
+    }
+
+    DeckItemPtr copy(const QString& text, DeckItemKind kind = DeckItemKind::text)
+    {
+        env.clock.advance(1);
+        auto item = std::make_shared<DeckItem>(DeckItem::Attributes{.id = QUuid::createUuid(),
+                                                                    .contentHash = ContentHash::sha256(text),
+                                                                    .kind = kind,
+                                                                    .previewText = text,
+                                                                    .rawText = text,
+                                                                    .sourceAppName = QStringLiteral("Editor"),
+                                                                    .createdAt = env.clock.now()});
+        deck.upsertItem(item);
+        return item;
+    }
+
+    DeckDrawerViewModel::Actions actions()
+    {
+        const auto name = [](const DeckItemPtr& item) { return item->previewText(); };
+        return DeckDrawerViewModel::Actions{
+            .isTrusted = [this] { return trusted; },
+            .autoPaste =
+                [this, name](const DeckItemPtr& item, bool plain) {
+                    log << QStringLiteral("autoPaste %1 %2").arg(name(item)).arg(plain);
+                },
+            .autoPasteText = [this](const QString& text) { log << "autoPasteText " + text; },
+            .copyToClipboard =
+                [this, name](const DeckItemPtr& item, bool plain) {
+                    log << QStringLiteral("copy %1 %2").arg(name(item)).arg(plain);
+                },
+            .copyTextToClipboard = [this](const QString& text) { log << "copyText " + text; },
+            .recordPaste = [this] { log << "recordPaste"; },
+            .playPasteSound = [this] { log << "sound"; },
+            .showBlockedNotice = [this] { log << "notice"; },
+            .refreshAccessibility = [this] { log << "refreshAccessibility"; },
+            .openSettings = [this] { log << "openSettings"; },
+            .dismiss = [this](bool immediately) { log << QStringLiteral("dismiss %1").arg(immediately); },
+        };
+    }
+
+    bool key(quint16 code, quint32 modifiers = 0, const QString& characters = {})
+    {
+        return model->handleKey(code, modifiers, characters);
+    }
+    QStringList takeLog()
+    {
+        QStringList taken = log;
+        log.clear();
+        return taken;
+    }
+
+    TestEnvironment env;
+    MemoryStoreContext store;
+    DeckCacheManager deck;
+    std::unique_ptr<DeckDrawerViewModel> model;
+    bool trusted = true;
+    QStringList log;
+};
+
+class tst_DeckDrawerViewModel : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void arrowsStopAtTheEnds()
+    {
+        DrawerFixture f;
+        QCOMPARE(f.takeLog(), QStringList{"refreshAccessibility"});
+        QSignalSpy scrolled(f.model.get(), &DeckDrawerViewModel::scrollToSelectedRequested);
+        f.model->setSelectedIndex(2);
+        QVERIFY(f.key(KeyCodes::rightArrow));
+        QCOMPARE(f.model->selectedIndex(), 2);
+        for (int i = 0; i < 3; ++i) {
+            QVERIFY(f.key(KeyCodes::leftArrow, shift));
+        }
+        QCOMPARE(f.model->selectedIndex(), 0);
+        QCOMPARE(scrolled.count(), 3); // 2, 1, 0: each valid change centres the card
+        QVERIFY(f.takeLog().isEmpty());
+    }
+
+    void returnPastesTheSelectedOrFirstClip()
+    {
+        DrawerFixture f;
+        f.takeLog();
+        f.model->setSelectedIndex(7);
+        QVERIFY(f.key(KeyCodes::returnKey));
+        QCOMPARE(f.takeLog(), (QStringList{"dismiss 1", "autoPaste c1 0"}));
+        f.model->setSelectedIndex(1);
+        QVERIFY(f.key(KeyCodes::returnKey, shift));
+        QCOMPARE(f.takeLog(), (QStringList{"dismiss 1", "autoPaste c2 1"}));
+
+        DrawerFixture empty(0);
+        empty.takeLog();
+        QVERIFY(empty.key(KeyCodes::returnKey));
+        QVERIFY(empty.takeLog().isEmpty());
+    }
+
+    void commandKeys()
+    {
+        DrawerFixture f;
+        f.takeLog();
+        // Only P and the digits are the drawer's with Command held.
+        for (const quint16 code :
+             {KeyCodes::returnKey, KeyCodes::deleteKey, KeyCodes::leftArrow, KeyCodes::escape, KeyCodes::a}) {
+            QVERIFY(!f.key(code, command, QStringLiteral("x")));
+        }
+        QCOMPARE(f.deck.items().size(), 3);
+        QVERIFY(f.deck.filter().searchText.isEmpty());
+        QVERIFY(f.takeLog().isEmpty());
+
+        QVERIFY(f.key(KeyCodes::p, command));
+        QVERIFY(f.model->items().first()->isPinned());
+        QVERIFY(f.key(21, command)); // 4: no fourth card
+        QVERIFY(f.takeLog().isEmpty());
+        QVERIFY(f.key(19, command)); // 2
+        QCOMPARE(f.model->selectedIndex(), 1);
+        QCOMPARE(f.takeLog(), (QStringList{"dismiss 1", "autoPaste c2 0"}));
+    }
+
+    void typingDeleteAndEscape()
+    {
+        DrawerFixture f;
+        f.takeLog();
+        QVERIFY(f.key(0, 0, QStringLiteral("a")));
+        QVERIFY(f.key(11, shift, QStringLiteral("B")));
+        QCOMPARE(f.deck.filter().searchText, QStringLiteral("aB"));
+        QVERIFY(f.model->isSearchFocused());
+        QVERIFY(!f.key(0, 0, QStringLiteral("\x01"))); // a control character passes on
+        QVERIFY(!f.key(96, 0, QString()));             // a key without text (F5) passes on
+        f.model->setSearchFocused(false);
+        QVERIFY(f.key(KeyCodes::deleteKey));
+        QCOMPARE(f.deck.filter().searchText, QStringLiteral("a"));
+        QVERIFY(f.model->isSearchFocused());
+        QCOMPARE(f.deck.items().size(), 3); // Delete edited the search, deleted nothing
+        QVERIFY(f.key(KeyCodes::escape));
+        QVERIFY(f.deck.filter().searchText.isEmpty());
+        QVERIFY(f.takeLog().isEmpty());
+        QVERIFY(f.key(KeyCodes::escape));
+        QCOMPARE(f.takeLog(), QStringList{"dismiss 0"});
+    }
+
+    void deleteKeepsTheSelectionInRange()
+    {
+        DrawerFixture f;
+        f.model->setSelectedIndex(2);
+        QVERIFY(f.key(KeyCodes::deleteKey));
+        QCOMPARE(f.deck.items().size(), 2);
+        QCOMPARE(f.model->selectedIndex(), 1);
+        f.model->setSelectedIndex(0);
+        f.env.notifications.post(Notifications::varnokDeleteSelected);
+        QCOMPARE(f.model->items().size(), 1);
+        QCOMPARE(f.model->items().first()->previewText(), QStringLiteral("c2"));
+        QCOMPARE(f.model->selectedIndex(), 0);
+    }
+
+    void notifications()
+    {
+        DrawerFixture f;
+        f.takeLog();
+        f.env.notifications.post(Notifications::varnokNavigateRight);
+        f.env.notifications.post(Notifications::varnokNavigateRight);
+        f.env.notifications.post(Notifications::varnokNavigateLeft);
+        QCOMPARE(f.model->selectedIndex(), 1);
+        f.env.notifications.post(Notifications::varnokQuickPaste,
+                                 QStringLiteral("3")); // not a number: ignored
+        QVERIFY(f.takeLog().isEmpty());
+        f.env.notifications.post(Notifications::varnokQuickPaste, 3);
+        QCOMPARE(f.model->selectedIndex(), 2);
+        f.env.notifications.post(Notifications::varnokPastePlain);
+        f.env.notifications.post(Notifications::varnokTogglePin);
+        QCOMPARE(f.takeLog(), (QStringList{"dismiss 1", "autoPaste c3 0", "dismiss 1", "autoPaste c3 1"}));
+        QVERIFY(f.model->items().at(2)->isPinned());
+        f.env.notifications.post(Notifications::varnokFocusSearch);
+        QVERIFY(f.model->isSearchFocused());
+    }
+
+    void pasteWithoutPermissionCopiesAndExplains()
+    {
+        DrawerFixture f;
+        f.trusted = false;
+        f.takeLog();
+        f.model->setSelectedIndex(1);
+        f.key(KeyCodes::returnKey);
+        QCOMPARE(f.takeLog(), (QStringList{"recordPaste", "copy c2 0", "sound", "dismiss 1"}));
+        QTRY_COMPARE(f.log, QStringList{"notice"}); // 0.1 s later
+        f.takeLog();
+        f.model->pasteCustomText(QStringLiteral("custom"));
+        QCOMPARE(f.takeLog(), (QStringList{"recordPaste", "copyText custom", "sound", "dismiss 1"}));
+        QTRY_COMPARE(f.log, QStringList{"notice"}); // 0.1 s later
+        f.takeLog();
+        f.trusted = true;
+        f.model->pasteCustomText(QStringLiteral("custom"));
+        QCOMPARE(f.takeLog(), (QStringList{"dismiss 1", "autoPasteText custom"}));
+    }
+
+    void selectionResetsOnNewCopyAndFilterChange()
+    {
+        DrawerFixture f;
+        f.model->setSelectedIndex(2);
+        f.copy(QStringLiteral("new"));
+        QCOMPARE(f.model->selectedIndex(), 0);
+        QCOMPARE(f.model->items().first()->previewText(), QStringLiteral("new"));
+
+        f.model->setSelectedIndex(2);
+        QSignalSpy identity(f.model.get(), &DeckDrawerViewModel::filterIdentityChanged);
+        f.copy(QStringLiteral("{ }"), DeckItemKind::code);
+        f.model->setSelectedIndex(1);
+        f.deck.setSelectedKind(DeckItemKind::text);
+        QCOMPARE(f.model->selectedIndex(), 0);
+        QCOMPARE(identity.count(), 1);
+        QCOMPARE(f.model->filterIdentity(), QStringLiteral("false-all-text-all-Any"));
+        f.deck.setSelectedDateFilter(DateFilterOption::today);
+        f.deck.setSelectedSourceApp(QStringLiteral("Editor"));
+        f.deck.setShowPinnedOnly(true);
+        QCOMPARE(f.model->filterIdentity(), QStringLiteral("true-all-text-Editor-Today"));
+    }
+
+    void contentStates()
+    {
+        using State = DeckDrawerViewModel::ContentState;
+        DrawerFixture f(1);
+        QCOMPARE(f.model->contentState(), State::cards);
+        f.deck.setSearchText(QStringLiteral("zzz"));
+        QCOMPARE(f.model->contentState(), State::noResults);
+        f.deck.setSearchText(QString());
+        const PinboardPtr board = f.deck.createBoard(QStringLiteral("Work"));
+        f.deck.setActivePinboardID(board->id());
+        QCOMPARE(f.model->contentState(), State::emptyBoard);
+        QVERIFY(f.model->filterIdentity().contains(board->id().toString(QUuid::WithoutBraces).toUpper()));
+        f.deck.setActivePinboardID(std::nullopt);
+        f.deck.deleteItem(f.deck.items().first());
+        QCOMPARE(f.model->contentState(), State::emptyDeck);
+    }
+
+    void boardNote_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("subtitle");
+        QTest::newRow("let") << "let x = 1"
+                             << "code"
+                             << "1 lines";
+        QTest::newRow("brace, trimmed") << "\n  {\"a\": 1}\n"
+                                        << "code"
+                                        << "1 lines";
+        QTest::newRow("func") << "func f() {}"
+                              << "code"
+                              << "1 lines";
+        QTest::newRow("plain, CR LF twice") << "one\r\ntwo"
+                                            << "text"
+                                            << "3 lines";
+        QTest::newRow("letters only") << "letter"
+                                      << "text"
+                                      << "1 lines";
+    }
+
+    void boardNote()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, kind);
+        QFETCH(QString, subtitle);
+        Pinboard board({.title = QStringLiteral("Snippets"),
+                        .emoji = QStringLiteral("🚀"),
+                        .badgeColorHex = QStringLiteral("#30D158")});
+        const DeckItem::Attributes note = DeckDrawerViewModel::boardNote(text, board);
+        const QString trimmed = text.trimmed();
+        QCOMPARE(DeckItemKinds::rawValue(note.kind), kind);
+        QCOMPARE(note.metadataSubtitle, subtitle);
+        QCOMPARE(note.previewText, trimmed);
+        QCOMPARE(note.rawText, trimmed);
+        QCOMPARE(note.contentHash,
+                 QString::fromLatin1(
+                     QCryptographicHash::hash(trimmed.toUtf8(), QCryptographicHash::Sha256).toHex()));
+        QCOMPARE(note.payloadSizeBytes, trimmed.toUtf8().size());
+        QCOMPARE(note.sourceAppBundleID, QStringLiteral("com.varnok.custom"));
+        QCOMPARE(note.sourceAppName, QStringLiteral("Snippets"));
+        QCOMPARE(note.headerTintHex, QStringLiteral("#30D158"));
+        QCOMPARE(note.pinboardID, board.id());
+        QVERIFY(!note.isPinned && !note.payloadFilename && !note.urlTitle);
+    }
+
+    void addToBoard()
+    {
+        DrawerFixture f;
+        const PinboardPtr board = f.deck.createBoard(QStringLiteral("Work"));
+        f.deck.setActivePinboardID(board->id());
+        f.model->setShowingAddCardToBoard(true);
+        f.model->setNewCardText(QStringLiteral(" \n\t "));
+        QVERIFY(!f.model->canAddToBoard());
+        QVERIFY(!f.model->addToBoard());
+        f.model->setNewCardText(QStringLiteral("let x = 1"));
+        QVERIFY(f.model->canAddToBoard());
+        QVERIFY(f.model->addToBoard());
+        QVERIFY(!f.model->showingAddCardToBoard());
+        QVERIFY(f.model->newCardText().isEmpty());
+        QCOMPARE(f.model->items().size(), 1);
+        QCOMPARE(f.model->items().first()->kind(), DeckItemKind::code);
+        QCOMPARE(f.model->items().first()->pinboardID(), board->id());
+    }
+
+    void wheel_data()
+    {
+        QTest::addColumn<double>("dx");
+        QTest::addColumn<double>("dy");
+        QTest::addColumn<double>("legacy");
+        QTest::addColumn<bool>("precise");
+        QTest::addColumn<double>("delta");
+        QTest::newRow("trackpad sideways") << 10.0 << 5.0 << 0.0 << true << 18.0;
+        QTest::newRow("wheel sideways") << 2.0 << 0.0 << 0.0 << false << 7.0;
+        QTest::newRow("trackpad vertical") << 0.0 << 4.0 << 1.0 << true << 10.0;
+        QTest::newRow("wheel notch") << 0.0 << 1.0 << 0.1 << false << 4.0;
+        QTest::newRow("legacy only") << 0.0 << 0.0 << -0.5 << false << -55.0;
+        QTest::newRow("nothing") << 0.0 << 0.0 << 0.0 << false << 0.0;
+    }
+
+    void wheel()
+    {
+        QFETCH(double, dx);
+        QFETCH(double, dy);
+        QFETCH(double, legacy);
+        QFETCH(bool, precise);
+        QFETCH(double, delta);
+        QCOMPARE(DeckDrawerViewModel::wheelDelta(dx, dy, legacy, precise), delta);
+    }
+
+    void wheelStaysWithinTheRow()
+    {
+        QCOMPARE(DeckDrawerViewModel::scrolledOffset(100, 4, 2000, 800), 96.0);
+        QCOMPARE(DeckDrawerViewModel::scrolledOffset(2, 4, 2000, 800), 0.0);
+        QCOMPARE(DeckDrawerViewModel::scrolledOffset(1190, -55, 2000, 800), 1200.0);
+        QCOMPARE(DeckDrawerViewModel::scrolledOffset(0, -55, 500, 800), 0.0);
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_DeckDrawerViewModel)
+#include "tst_DeckDrawerViewModel.moc"

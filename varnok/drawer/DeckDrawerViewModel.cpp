@@ -1,0 +1,398 @@
+#include "DeckDrawerViewModel.h"
+
+#include "app/NotificationCenter.h"
+#include "app/Notifications.h"
+#include "capture/ContentHash.h"
+#include "capture/TextPayloadBuilder.h"
+#include "deck/DeckCacheManager.h"
+#include "model/Clock.h"
+#include "model/Pinboard.h"
+#include "shortcuts/KeyCodes.h"
+
+#include <QTimer>
+
+#include <algorithm>
+
+namespace {
+const QString customSourceID = QStringLiteral("com.varnok.custom");
+
+bool isTypedText(const QString& characters)
+{
+    if (characters.isEmpty()) {
+        return false;
+    }
+    for (const char32_t c : characters.toUcs4()) {
+        if (c < 32 || c == 127 || QChar::category(c) == QChar::Other_Control) {
+            return false;
+        }
+    }
+    return true;
+}
+} // namespace
+
+DeckDrawerViewModel::DeckDrawerViewModel(DeckCacheManager& deck, NotificationCenter& notifications,
+                                         Actions actions, QObject* parent)
+    : QObject(parent)
+    , m_deck(deck)
+    , m_notifications(notifications)
+    , m_actions(std::move(actions))
+{
+    m_items = m_deck.filteredItems();
+    m_identity = filterIdentity();
+    for (const auto signal : {&DeckCacheManager::itemsReset, &DeckCacheManager::filterChanged,
+                              &DeckCacheManager::boardsChanged, &DeckCacheManager::activePinboardIDChanged}) {
+        connect(&m_deck, signal, this, &DeckDrawerViewModel::refresh);
+    }
+    connect(&m_deck, &DeckCacheManager::itemInserted, this, &DeckDrawerViewModel::refresh);
+    connect(&m_deck, &DeckCacheManager::itemRemoved, this, &DeckDrawerViewModel::refresh);
+    connect(&m_deck, &DeckCacheManager::itemMoved, this, &DeckDrawerViewModel::refresh);
+    // A clip that changes (a pin, a board) may enter or leave the filtered list.
+    connect(&m_deck, &DeckCacheManager::itemChanged, this, &DeckDrawerViewModel::refresh);
+
+    observe(Notifications::varnokFocusSearch, [this](const QVariant&) { setSearchFocused(true); });
+    observe(Notifications::varnokNavigateLeft, [this](const QVariant&) { moveLeft(); });
+    observe(Notifications::varnokNavigateRight, [this](const QVariant&) { moveRight(); });
+    observe(Notifications::varnokPasteFormatted, [this](const QVariant&) { pasteSelected(false); });
+    observe(Notifications::varnokPastePlain, [this](const QVariant&) { pasteSelected(true); });
+    observe(Notifications::varnokDeleteSelected, [this](const QVariant&) { deleteSelected(); });
+    observe(Notifications::varnokTogglePin, [this](const QVariant&) { togglePinSelected(); });
+    observe(Notifications::varnokQuickPaste, [this](const QVariant& object) {
+        const int type = object.typeId();
+        if (type == QMetaType::Int || type == QMetaType::LongLong || type == QMetaType::UInt ||
+            type == QMetaType::ULongLong) {
+            quickPaste(object.toInt());
+        }
+    });
+    run(m_actions.refreshAccessibility);
+}
+
+void DeckDrawerViewModel::observe(const QString& name, std::function<void(const QVariant&)> handler)
+{
+    m_notifications.addObserver(name, this, std::move(handler));
+}
+
+void DeckDrawerViewModel::refresh()
+{
+    const ContentState stateBefore = contentState();
+    DeckItemList items = m_deck.filteredItems();
+    const bool sameOrder =
+        std::equal(items.cbegin(), items.cend(), m_items.cbegin(), m_items.cend(),
+                   [](const DeckItemPtr& a, const DeckItemPtr& b) { return a->id() == b->id(); });
+    m_items = std::move(items);
+    if (!sameOrder) {
+        Q_EMIT itemsChanged();
+        if (!m_keepSelection) {
+            setSelectedIndex(0);
+        }
+    }
+    const QString identity = filterIdentity();
+    if (identity != m_identity) {
+        m_identity = identity;
+        Q_EMIT filterIdentityChanged();
+    }
+    if (contentState() != stateBefore) {
+        Q_EMIT contentStateChanged();
+    }
+}
+
+void DeckDrawerViewModel::setSelectedIndex(int index)
+{
+    if (m_selectedIndex == index) {
+        return;
+    }
+    m_selectedIndex = index;
+    Q_EMIT selectedIndexChanged();
+    if (isValid(index)) {
+        Q_EMIT scrollToSelectedRequested(index);
+    }
+}
+
+void DeckDrawerViewModel::setShowingAddCardToBoard(bool showing)
+{
+    if (m_showingAddCardToBoard != showing) {
+        m_showingAddCardToBoard = showing;
+        Q_EMIT showingAddCardToBoardChanged();
+    }
+}
+
+void DeckDrawerViewModel::setNewCardText(const QString& text)
+{
+    if (m_newCardText != text) {
+        m_newCardText = text;
+        Q_EMIT newCardTextChanged();
+    }
+}
+
+void DeckDrawerViewModel::setSearchFocused(bool focused)
+{
+    if (m_isSearchFocused != focused) {
+        m_isSearchFocused = focused;
+        Q_EMIT isSearchFocusedChanged();
+    }
+}
+
+std::shared_ptr<Pinboard> DeckDrawerViewModel::activeBoard() const
+{
+    const std::optional<QUuid> id = m_deck.activePinboardID();
+    if (!id) {
+        return nullptr;
+    }
+    for (const PinboardPtr& board : m_deck.boards()) {
+        if (board->id() == *id) {
+            return board;
+        }
+    }
+    return nullptr;
+}
+
+DeckDrawerViewModel::ContentState DeckDrawerViewModel::contentState() const
+{
+    if (!m_items.isEmpty()) {
+        return ContentState::cards;
+    }
+    if (!m_deck.filter().searchText.isEmpty()) {
+        return ContentState::noResults;
+    }
+    return activeBoard() ? ContentState::emptyBoard : ContentState::emptyDeck;
+}
+
+QString DeckDrawerViewModel::filterIdentity() const
+{
+    const DeckFilter& filter = m_deck.filter();
+    const PinboardPtr board = activeBoard();
+    return QStringList{
+        filter.showPinnedOnly ? QStringLiteral("true") : QStringLiteral("false"),
+        board ? board->id().toString(QUuid::WithoutBraces).toUpper() : QStringLiteral("all"),
+        filter.selectedKind ? DeckItemKinds::rawValue(*filter.selectedKind) : QStringLiteral("any"),
+        filter.selectedSourceApp.value_or(QStringLiteral("all")),
+        DateFilterOptions::rawValue(filter.selectedDateFilter),
+    }
+        .join(u'-');
+}
+
+bool DeckDrawerViewModel::handleKey(quint16 keyCode, quint32 modifiers, const QString& characters)
+{
+    if (modifiers & KeyCodes::commandMask) {
+        if (keyCode == KeyCodes::p) {
+            togglePinSelected();
+            return true;
+        }
+        if (const auto digit = KeyCodes::quickPasteDigit(keyCode)) {
+            quickPaste(*digit);
+            return true;
+        }
+        return false;
+    }
+    switch (keyCode) {
+    case KeyCodes::leftArrow:
+        moveLeft();
+        return true;
+    case KeyCodes::rightArrow:
+        moveRight();
+        return true;
+    case KeyCodes::returnKey:
+        pasteSelected((modifiers & KeyCodes::shiftMask) != 0);
+        return true;
+    case KeyCodes::deleteKey:
+        if (!m_deck.filter().searchText.isEmpty()) {
+            QString text = m_deck.filter().searchText;
+            // The last character, not the last UTF-16 unit.
+            const QList<uint> points = text.toUcs4();
+            text =
+                QString::fromUcs4(reinterpret_cast<const char32_t*>(points.constData()), points.size() - 1);
+            m_deck.setSearchText(text);
+            setSearchFocused(true);
+        } else {
+            deleteSelected();
+        }
+        return true;
+    case KeyCodes::escape:
+        if (!m_deck.filter().searchText.isEmpty()) {
+            m_deck.setSearchText(QString());
+        } else {
+            run(m_actions.dismiss, false);
+        }
+        return true;
+    default:
+        break;
+    }
+    if (isTypedText(characters)) {
+        m_deck.setSearchText(m_deck.filter().searchText + characters);
+        setSearchFocused(true);
+        return true;
+    }
+    return false;
+}
+
+void DeckDrawerViewModel::moveLeft()
+{
+    if (m_selectedIndex >= 1) {
+        setSelectedIndex(m_selectedIndex - 1);
+    }
+}
+
+void DeckDrawerViewModel::moveRight()
+{
+    if (m_selectedIndex < count() - 1) {
+        setSelectedIndex(m_selectedIndex + 1);
+    }
+}
+
+void DeckDrawerViewModel::pasteSelected(bool plainText)
+{
+    if (isValid(m_selectedIndex)) {
+        pasteItem(m_items.at(m_selectedIndex), plainText);
+    } else if (!m_items.isEmpty()) {
+        pasteItem(m_items.first(), plainText);
+    }
+}
+
+void DeckDrawerViewModel::quickPaste(int digit)
+{
+    if (digit >= 1 && digit <= 9 && isValid(digit - 1)) {
+        setSelectedIndex(digit - 1);
+        pasteItem(m_items.at(digit - 1), false);
+    }
+}
+
+void DeckDrawerViewModel::deleteSelected()
+{
+    deleteAt(m_selectedIndex);
+}
+
+void DeckDrawerViewModel::deleteAt(int index)
+{
+    if (!isValid(index)) {
+        return;
+    }
+    // The drawer's own deletion keeps the selection where it was, clamped to the shorter list.
+    m_keepSelection = true;
+    m_deck.deleteItem(m_items.at(index));
+    refresh();
+    m_keepSelection = false;
+    if (m_selectedIndex >= count()) {
+        setSelectedIndex(std::max(count() - 1, 0));
+    }
+}
+
+void DeckDrawerViewModel::togglePinSelected()
+{
+    togglePinAt(m_selectedIndex);
+}
+
+void DeckDrawerViewModel::togglePinAt(int index)
+{
+    if (isValid(index)) {
+        m_deck.togglePin(m_items.at(index));
+    }
+}
+
+void DeckDrawerViewModel::pasteAt(int index, bool plainText)
+{
+    if (isValid(index)) {
+        pasteItem(m_items.at(index), plainText);
+    }
+}
+
+void DeckDrawerViewModel::pasteItem(const DeckItemPtr& item, bool plainText)
+{
+    if (!item) {
+        return;
+    }
+    if (m_actions.isTrusted && m_actions.isTrusted()) {
+        run(m_actions.dismiss, true);
+        run(m_actions.autoPaste, item, plainText);
+        return;
+    }
+    // Without the permission the clip goes to the clipboard as a paste would put it, and the user pastes.
+    run(m_actions.recordPaste);
+    run(m_actions.copyToClipboard, item, plainText);
+    run(m_actions.playPasteSound);
+    run(m_actions.dismiss, true);
+    QTimer::singleShot(blockedNoticeDelayMs, this, [this] { run(m_actions.showBlockedNotice); });
+}
+
+void DeckDrawerViewModel::pasteCustomText(const QString& text)
+{
+    if (m_actions.isTrusted && m_actions.isTrusted()) {
+        run(m_actions.dismiss, true);
+        run(m_actions.autoPasteText, text);
+        return;
+    }
+    run(m_actions.recordPaste);
+    run(m_actions.copyTextToClipboard, text);
+    run(m_actions.playPasteSound);
+    run(m_actions.dismiss, true);
+    QTimer::singleShot(blockedNoticeDelayMs, this, [this] { run(m_actions.showBlockedNotice); });
+}
+
+void DeckDrawerViewModel::clearSearch()
+{
+    m_deck.setSearchText(QString());
+}
+
+DeckItem::Attributes DeckDrawerViewModel::boardNote(const QString& text, const Pinboard& board)
+{
+    const QString trimmed = text.trimmed();
+    const bool code = trimmed.startsWith(u'{') || trimmed.contains(QLatin1String("func ")) ||
+                      trimmed.contains(QLatin1String("let "));
+    return DeckItem::Attributes{
+        .id = QUuid::createUuid(),
+        .contentHash = ContentHash::sha256(trimmed),
+        .kind = code ? DeckItemKind::code : DeckItemKind::text,
+        .previewText = trimmed,
+        .rawText = trimmed,
+        .payloadFilename = std::nullopt,
+        .thumbnailFilename = std::nullopt,
+        .payloadSizeBytes = trimmed.toUtf8().size(),
+        .sourceAppBundleID = customSourceID,
+        .sourceAppName = board.title(),
+        .headerTintHex = board.badgeColorHex(),
+        .metadataSubtitle = QStringLiteral("%1 lines").arg(TextPayloadBuilder::lineCount(trimmed)),
+        .urlTitle = std::nullopt,
+        .urlDomain = std::nullopt,
+        .urlHeroImageFilename = std::nullopt,
+        .createdAt = Clock::shared().now(),
+        .isPinned = false,
+        .pinboardID = board.id(),
+    };
+}
+
+bool DeckDrawerViewModel::addToBoard()
+{
+    const PinboardPtr board = activeBoard();
+    if (!board || !canAddToBoard()) {
+        return false;
+    }
+    m_deck.upsertItem(std::make_shared<DeckItem>(boardNote(m_newCardText, *board)));
+    setNewCardText(QString());
+    setShowingAddCardToBoard(false);
+    return true;
+}
+
+void DeckDrawerViewModel::cancelAddToBoard()
+{
+    setShowingAddCardToBoard(false);
+    setNewCardText(QString());
+}
+
+double DeckDrawerViewModel::wheelDelta(double scrollingDeltaX, double scrollingDeltaY, double legacyDeltaY,
+                                       bool precise)
+{
+    if (scrollingDeltaX != 0) {
+        return scrollingDeltaX * (precise ? preciseHorizontalFactor : wheelHorizontalFactor);
+    }
+    if (scrollingDeltaY != 0 || legacyDeltaY != 0) {
+        if (precise) {
+            return scrollingDeltaY * preciseVerticalFactor;
+        }
+        return scrollingDeltaY != 0 ? scrollingDeltaY * wheelVerticalFactor
+                                    : legacyDeltaY * legacyVerticalFactor;
+    }
+    return 0;
+}
+
+double DeckDrawerViewModel::scrolledOffset(double offset, double delta, double contentWidth, double viewWidth)
+{
+    return std::clamp(offset - delta, 0.0, std::max(contentWidth - viewWidth, 0.0));
+}

@@ -1,0 +1,145 @@
+#pragma once
+
+#include "model/DeckItem.h"
+
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <optional>
+
+class DeckCacheManager;
+class NotificationCenter;
+class Pinboard;
+
+// What the drawer does, apart from how it looks: the selection, the keyboard map, pasting and deleting
+// clips, the board editor, the content state and the translation of wheel scrolling.
+class DeckDrawerViewModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the application for each showing of the drawer")
+
+    Q_PROPERTY(int selectedIndex READ selectedIndex WRITE setSelectedIndex NOTIFY selectedIndexChanged)
+    Q_PROPERTY(int count READ count NOTIFY itemsChanged)
+    Q_PROPERTY(bool showingAddCardToBoard READ showingAddCardToBoard WRITE setShowingAddCardToBoard NOTIFY
+                   showingAddCardToBoardChanged)
+    Q_PROPERTY(QString newCardText READ newCardText WRITE setNewCardText NOTIFY newCardTextChanged)
+    Q_PROPERTY(bool canAddToBoard READ canAddToBoard NOTIFY newCardTextChanged)
+    Q_PROPERTY(bool isSearchFocused READ isSearchFocused WRITE setSearchFocused NOTIFY isSearchFocusedChanged)
+    Q_PROPERTY(ContentState contentState READ contentState NOTIFY contentStateChanged)
+    Q_PROPERTY(QString filterIdentity READ filterIdentity NOTIFY filterIdentityChanged)
+
+public:
+    enum class ContentState { cards, noResults, emptyBoard, emptyDeck };
+    Q_ENUM(ContentState)
+
+    // Everything the drawer asks of the rest of the application.
+    struct Actions {
+        std::function<bool()> isTrusted;
+        // Trusted: hand the clip or text to the auto-paster (focus back, keystroke).
+        std::function<void(const DeckItemPtr&, bool plainText)> autoPaste;
+        std::function<void(const QString&)> autoPasteText;
+        // Untrusted: put the clip or text on the clipboard only.
+        std::function<void(const DeckItemPtr&, bool plainText)> copyToClipboard;
+        std::function<void(const QString&)> copyTextToClipboard;
+        std::function<void()> recordPaste;
+        std::function<void()> playPasteSound;
+        std::function<void()> showBlockedNotice;
+        std::function<void()> refreshAccessibility;
+        std::function<void()> openSettings;
+        std::function<void(bool immediately)> dismiss;
+    };
+
+    static constexpr double preciseHorizontalFactor = 1.8;
+    static constexpr double wheelHorizontalFactor = 3.5;
+    static constexpr double preciseVerticalFactor = 2.5;
+    static constexpr double wheelVerticalFactor = 4;
+    static constexpr double legacyVerticalFactor = 110;
+    static constexpr int blockedNoticeDelayMs = 100;
+
+    DeckDrawerViewModel(DeckCacheManager& deck, NotificationCenter& notifications, Actions actions,
+                        QObject* parent = nullptr);
+
+    const DeckItemList& items() const { return m_items; }
+    int count() const { return int(m_items.size()); }
+    int selectedIndex() const { return m_selectedIndex; }
+    void setSelectedIndex(int index);
+    bool showingAddCardToBoard() const { return m_showingAddCardToBoard; }
+    void setShowingAddCardToBoard(bool showing);
+    const QString& newCardText() const { return m_newCardText; }
+    void setNewCardText(const QString& text);
+    bool canAddToBoard() const { return !m_newCardText.trimmed().isEmpty(); }
+    bool isSearchFocused() const { return m_isSearchFocused; }
+    void setSearchFocused(bool focused);
+    ContentState contentState() const;
+    QString filterIdentity() const;
+    // The board the filter shows, when one is active and exists.
+    std::shared_ptr<Pinboard> activeBoard() const;
+
+    // A key press that no text field took: true when the drawer used it, false to pass it on. Key codes and
+    // modifier bits are the stored ones (KeyCodes).
+    bool handleKey(quint16 keyCode, quint32 modifiers, const QString& characters);
+
+    Q_INVOKABLE void moveLeft();
+    Q_INVOKABLE void moveRight();
+    Q_INVOKABLE void pasteSelected(bool plainText);
+    Q_INVOKABLE void quickPaste(int digit);
+    Q_INVOKABLE void deleteSelected();
+    Q_INVOKABLE void togglePinSelected();
+    Q_INVOKABLE void select(int index) { setSelectedIndex(index); }
+    Q_INVOKABLE void pasteAt(int index, bool plainText);
+    Q_INVOKABLE void deleteAt(int index);
+    Q_INVOKABLE void togglePinAt(int index);
+    Q_INVOKABLE void pasteCustomText(const QString& text);
+    Q_INVOKABLE void clearSearch();
+    Q_INVOKABLE void dismiss() { run(m_actions.dismiss, false); }
+    Q_INVOKABLE void openSettings() { run(m_actions.openSettings); }
+    // "Add to Board": a clip on the active board from the editor's text.
+    Q_INVOKABLE bool addToBoard();
+    Q_INVOKABLE void cancelAddToBoard();
+
+    void pasteItem(const DeckItemPtr& item, bool plainText);
+
+    // A new clip typed for a board: everything but the id and the time it is made.
+    static DeckItem::Attributes boardNote(const QString& text, const Pinboard& board);
+
+    // How far a wheel or trackpad event moves the row to the left (negative: to the right); 0 passes it on.
+    static double wheelDelta(double scrollingDeltaX, double scrollingDeltaY, double legacyDeltaY,
+                             bool precise);
+    // The row's new offset after a wheel delta, kept within the row.
+    static double scrolledOffset(double offset, double delta, double contentWidth, double viewWidth);
+
+Q_SIGNALS:
+    void selectedIndexChanged();
+    void itemsChanged();
+    void showingAddCardToBoardChanged();
+    void newCardTextChanged();
+    void isSearchFocusedChanged();
+    void contentStateChanged();
+    void filterIdentityChanged();
+    // The selected card should be centred in the row.
+    void scrollToSelectedRequested(int index);
+
+private:
+    template <typename F, typename... Args> static void run(const F& action, Args&&... args)
+    {
+        if (action) {
+            action(std::forward<Args>(args)...);
+        }
+    }
+    bool isValid(int index) const { return index >= 0 && index < count(); }
+    void refresh();
+    void observe(const QString& name, std::function<void(const QVariant&)> handler);
+
+    DeckCacheManager& m_deck;
+    NotificationCenter& m_notifications;
+    Actions m_actions;
+    DeckItemList m_items;
+    QString m_identity;
+    int m_selectedIndex = 0;
+    bool m_showingAddCardToBoard = false;
+    QString m_newCardText;
+    bool m_isSearchFocused = false;
+    bool m_keepSelection = false;
+};
