@@ -1,0 +1,91 @@
+#include "DeckKeyRouter.h"
+
+#include "app/NotificationCenter.h"
+#include "app/Notifications.h"
+#include "deck/DeckCacheManager.h"
+#include "shortcuts/KeyCodes.h"
+
+namespace {
+bool hasControlCharacter(const QString& characters)
+{
+    for (const char32_t c : characters.toUcs4()) {
+        if (c < 32 || c == 127 || QChar::category(c) == QChar::Other_Control) {
+            return true;
+        }
+    }
+    return false;
+}
+} // namespace
+
+DeckKeyRouter::DeckKeyRouter(DeckCacheManager& deck, NotificationCenter& notifications, Actions actions)
+    : m_deck(deck)
+    , m_notifications(notifications)
+    , m_actions(std::move(actions))
+{
+}
+
+void DeckKeyRouter::focusSearch()
+{
+    if (m_actions.focusSearch) {
+        m_actions.focusSearch();
+    }
+    m_notifications.post(Notifications::varnokFocusSearch);
+}
+
+bool DeckKeyRouter::route(quint16 keyCode, quint32 modifiers, const QString& characters, bool editingSearch)
+{
+    if (keyCode == KeyCodes::escape) {
+        if (!m_deck.filter().searchText.isEmpty()) {
+            m_deck.setSearchText(QString());
+        } else if (m_actions.hide) {
+            m_actions.hide();
+        }
+        return true;
+    }
+    if (editingSearch) {
+        return false;
+    }
+    if (modifiers & KeyCodes::commandMask) {
+        if (keyCode == KeyCodes::p) {
+            m_notifications.post(Notifications::varnokTogglePin);
+            return true;
+        }
+        if (const auto digit = KeyCodes::quickPasteDigit(keyCode)) {
+            m_notifications.post(Notifications::varnokQuickPaste, *digit);
+            return true;
+        }
+    }
+    switch (keyCode) {
+    case KeyCodes::leftArrow:
+        m_notifications.post(Notifications::varnokNavigateLeft);
+        return true;
+    case KeyCodes::rightArrow:
+        m_notifications.post(Notifications::varnokNavigateRight);
+        return true;
+    case KeyCodes::returnKey:
+        m_notifications.post((modifiers & KeyCodes::shiftMask) ? Notifications::varnokPastePlain
+                                                               : Notifications::varnokPasteFormatted);
+        return true;
+    case KeyCodes::deleteKey: {
+        const QString text = m_deck.filter().searchText;
+        if (text.isEmpty()) {
+            m_notifications.post(Notifications::varnokDeleteSelected);
+        } else {
+            const QList<uint> points = text.toUcs4();
+            m_deck.setSearchText(
+                QString::fromUcs4(reinterpret_cast<const char32_t*>(points.constData()), points.size() - 1));
+            focusSearch();
+        }
+        return true;
+    }
+    default:
+        break;
+    }
+    if (characters.isEmpty() || hasControlCharacter(characters) ||
+        (modifiers & (KeyCodes::commandMask | KeyCodes::controlMask))) {
+        return false;
+    }
+    m_deck.setSearchText(m_deck.filter().searchText + characters);
+    focusSearch();
+    return true;
+}

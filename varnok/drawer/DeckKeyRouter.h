@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class DeckCacheManager;
+class NotificationCenter;
+
+// The drawer panel's first look at every key press while it is shown: Escape, and the keys that become
+// drawer commands, are taken here; the rest go on to the focused item.
+class DeckKeyRouter {
+public:
+    struct Actions {
+        std::function<void()> hide;        // slide the drawer away
+        std::function<void()> focusSearch; // put the caret at the end of the search field
+    };
+
+    DeckKeyRouter(DeckCacheManager& deck, NotificationCenter& notifications, Actions actions);
+
+    // True when the press was used and must go no further. `editingSearch`: the search field has the focus.
+    bool route(quint16 keyCode, quint32 modifiers, const QString& characters, bool editingSearch);
+
+private:
+    void focusSearch();
+
+    DeckCacheManager& m_deck;
+    NotificationCenter& m_notifications;
+    Actions m_actions;
+};
