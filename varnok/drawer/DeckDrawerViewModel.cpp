@@ -38,6 +38,7 @@ DeckDrawerViewModel::DeckDrawerViewModel(DeckCacheManager& deck, NotificationCen
     , m_actions(std::move(actions))
 {
     m_items = m_deck.filteredItems();
+    m_cards.setItems(m_items);
     m_identity = filterIdentity();
     for (const auto signal : {&DeckCacheManager::itemsReset, &DeckCacheManager::filterChanged,
                               &DeckCacheManager::boardsChanged, &DeckCacheManager::activePinboardIDChanged}) {
@@ -47,7 +48,10 @@ DeckDrawerViewModel::DeckDrawerViewModel(DeckCacheManager& deck, NotificationCen
     connect(&m_deck, &DeckCacheManager::itemRemoved, this, &DeckDrawerViewModel::refresh);
     connect(&m_deck, &DeckCacheManager::itemMoved, this, &DeckDrawerViewModel::refresh);
     // A clip that changes (a pin, a board) may enter or leave the filtered list.
-    connect(&m_deck, &DeckCacheManager::itemChanged, this, &DeckDrawerViewModel::refresh);
+    connect(&m_deck, &DeckCacheManager::itemChanged, this, [this](const DeckItemPtr& item) {
+        m_cards.itemChanged(item);
+        refresh();
+    });
 
     observe(Notifications::varnokFocusSearch, [this](const QVariant&) { setSearchFocused(true); });
     observe(Notifications::varnokNavigateLeft, [this](const QVariant&) { moveLeft(); });
@@ -80,6 +84,7 @@ void DeckDrawerViewModel::refresh()
                    [](const DeckItemPtr& a, const DeckItemPtr& b) { return a->id() == b->id(); });
     m_items = std::move(items);
     if (!sameOrder) {
+        m_cards.setItems(m_items);
         Q_EMIT itemsChanged();
         if (!m_keepSelection) {
             setSelectedIndex(0);

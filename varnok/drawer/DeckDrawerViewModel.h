@@ -1,5 +1,6 @@
 #pragma once
 
+#include "deck/DeckListModel.h"
 #include "model/DeckItem.h"
 
 #include <QObject>
@@ -22,6 +23,7 @@ class DeckDrawerViewModel : public QObject {
 
     Q_PROPERTY(int selectedIndex READ selectedIndex WRITE setSelectedIndex NOTIFY selectedIndexChanged)
     Q_PROPERTY(int count READ count NOTIFY itemsChanged)
+    Q_PROPERTY(QAbstractItemModel* cards READ cards CONSTANT)
     Q_PROPERTY(bool showingAddCardToBoard READ showingAddCardToBoard WRITE setShowingAddCardToBoard NOTIFY
                    showingAddCardToBoardChanged)
     Q_PROPERTY(QString newCardText READ newCardText WRITE setNewCardText NOTIFY newCardTextChanged)
@@ -62,6 +64,7 @@ public:
                         QObject* parent = nullptr);
 
     const DeckItemList& items() const { return m_items; }
+    DeckListModel* cards() { return &m_cards; }
     int count() const { return int(m_items.size()); }
     int selectedIndex() const { return m_selectedIndex; }
     void setSelectedIndex(int index);
@@ -136,6 +139,7 @@ private:
     NotificationCenter& m_notifications;
     Actions m_actions;
     DeckItemList m_items;
+    DeckListModel m_cards;
     QString m_identity;
     int m_selectedIndex = 0;
     bool m_showingAddCardToBoard = false;

@@ -7,6 +7,7 @@
 #include "shortcuts/KeyCodes.h"
 #include "storage/MemoryStoreContext.h"
 
+#include <QAbstractItemModelTester>
 #include <QtTest>
 
 namespace {
@@ -345,6 +346,29 @@ private Q_SLOTS:
         QFETCH(bool, precise);
         QFETCH(double, delta);
         QCOMPARE(DeckDrawerViewModel::wheelDelta(dx, dy, legacy, precise), delta);
+    }
+
+    void cardsModel()
+    {
+        DrawerFixture f;
+        QAbstractItemModelTester tester(f.model->cards(),
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        DeckListModel& cards = *f.model->cards();
+        QCOMPARE(cards.rowCount(), 3);
+        QCOMPARE(cards.data(cards.index(0), DeckListModel::PreviewTextRole), QVariant("c1"));
+        QCOMPARE(cards.data(cards.index(0), DeckListModel::KindRole), QVariant("text"));
+        QCOMPARE(cards.roleNames().value(DeckListModel::IsPinnedRole), QByteArray("isPinned"));
+        QSignalSpy changed(&cards, &QAbstractItemModel::dataChanged);
+        f.model->togglePinAt(1);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(changed.first().first().value<QModelIndex>().row(), 1);
+        QCOMPARE(cards.data(cards.index(1), DeckListModel::IsPinnedRole), QVariant(true));
+        f.copy(QStringLiteral("c4"));
+        QCOMPARE(cards.rowCount(), 4);
+        f.deck.setShowPinnedOnly(true);
+        QCOMPARE(cards.rowCount(), 1);
+        f.model->deleteAt(0);
+        QCOMPARE(cards.rowCount(), 0);
     }
 
     void wheelStaysWithinTheRow()
