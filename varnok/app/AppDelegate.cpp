@@ -12,6 +12,9 @@
 #include "capture/PasteboardMonitor.h"
 #include "capture/TextPayloadBuilder.h"
 #include "deck/DeckCacheManager.h"
+#include "drawer/DeckDrawerViewModel.h"
+#include "drawer/DeckKeyRouter.h"
+#include "drawer/DeckPanel.h"
 #include "paste/AutoPaster.h"
 #include "paste/ClipboardKeeper.h"
 #include "settings/AppSettings.h"
@@ -23,11 +26,13 @@
 #include "telemetry/TelemetryService.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
+#include <QScreen>
 #include <QTimer>
 #include <QWindow>
 
@@ -65,6 +70,8 @@ AppDelegate::~AppDelegate()
         m_monitor->stopMonitoring();
     }
     delete m_settingsWindow;
+    m_drawerModel.reset();
+    m_deckPanel.reset();
     qDeleteAll(m_applicationMenus);
     m_statusMenu.reset();
     UpdateManager::setShared(nullptr);
@@ -201,12 +208,80 @@ void AppDelegate::hideApplication()
 
 void AppDelegate::setupDeckPanel()
 {
-    // The drawer's window is made when the drawer arrives.
+    m_deckPanel = std::make_unique<DeckPanel>();
+    m_keyRouter = std::make_unique<DeckKeyRouter>(
+        *m_deck, NotificationCenter::shared(),
+        DeckKeyRouter::Actions{.hide = [this] { hideDrawer(false); },
+                               .focusSearch = [this] { m_deckPanel->focusSearchField(); }});
+    m_deckPanel->setKeyRouter(m_keyRouter.get());
+    m_deckPanel->onFocusLost = [this] { hideDrawer(false); };
+    connect(m_deckPanel.get(), &DeckPanel::hidden, this, [this] { m_deck->purgeTransientMemory(); });
 }
 
 void AppDelegate::toggleDrawer()
 {
-    // The drawer arrives with its own window; until then the shortcut has nothing to show.
+    if (!m_deckPanel) {
+        return;
+    }
+    if (m_deckPanel->isShowing()) {
+        hideDrawer(false);
+    } else {
+        showDrawer();
+    }
+}
+
+void AppDelegate::showDrawer()
+{
+    if (!m_deckPanel) {
+        return;
+    }
+    if (m_previousApp) {
+        m_previousApp->rememberFrontmost();
+    }
+    if (m_storeContainer && m_storeContainer->store()) {
+        // Fresh view state at every showing; the filters live in the deck and stay.
+        const std::optional<RunningApplication> target = previousApp();
+        auto model = std::make_unique<DeckDrawerViewModel>(
+            *m_deck, NotificationCenter::shared(),
+            DeckDrawerViewModel::Actions{
+                .isTrusted = [this] { return m_platform.trust->isTrusted(); },
+                .autoPaste = [this, target](const DeckItemPtr& item,
+                                            bool plain) { m_paster->pasteItem(*item, plain, target); },
+                .autoPasteText = [this,
+                                  target](const QString& text) { m_paster->pasteCustomString(text, target); },
+                .copyToClipboard =
+                    [this](const DeckItemPtr& item, bool plain) {
+                        m_paster->writeOwnContent(AutoPaster::contentFor(*item, plain, *m_media));
+                    },
+                .copyTextToClipboard =
+                    [this](const QString& text) {
+                        m_paster->writeOwnContent(PasteboardContent{text, {}, {}});
+                    },
+                .recordPaste = [this] { m_statistics->recordNewPaste(); },
+                .playPasteSound = [this] { m_sounds->playPasteSound(); },
+                .showBlockedNotice = [this] { showAccessibilityBlockedNotice(); },
+                .refreshAccessibility = [this] { m_settings->refreshAccessibilityStatus(); },
+                .openSettings = [this] { hideDrawer(false, [this] { openSettings(); }); },
+                .dismiss = [this](bool immediately) { hideDrawer(immediately); },
+            });
+        m_deckPanel->setViewModel(model.get());
+        // The old model goes once the new one is in place (a key handler may still be running in it).
+        if (m_drawerModel) {
+            m_drawerModel.release()->deleteLater();
+        }
+        m_drawerModel = std::move(model);
+    }
+    QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+    m_deckPanel->showDrawer(screen ? screen : QGuiApplication::primaryScreen());
+}
+
+void AppDelegate::hideDrawer(bool immediately, std::function<void()> completion)
+{
+    if (m_deckPanel) {
+        m_deckPanel->hideDrawer(immediately, std::move(completion));
+    } else if (completion) {
+        completion();
+    }
 }
 
 void AppDelegate::setupStoreContainer()

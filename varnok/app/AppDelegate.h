@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -15,6 +16,9 @@ class AppStatisticsManager;
 class AutoPaster;
 class ClipboardKeeper;
 class DeckCacheManager;
+class DeckDrawerViewModel;
+class DeckKeyRouter;
+class DeckPanel;
 class GlobalShortcutManager;
 class ImagePayloadBuilder;
 class InstalledAppScanner;
@@ -70,6 +74,10 @@ public:
     // The application that was in front before ours: where pastes go. Never varnok itself.
     std::optional<RunningApplication> previousApp() const;
     void toggleDrawer();
+    void showDrawer();
+    void hideDrawer(bool immediately, std::function<void()> completion = {});
+    DeckPanel* deckPanel() const { return m_deckPanel.get(); }
+    DeckDrawerViewModel* drawerViewModel() const { return m_drawerModel.get(); }
 
     ActivationPolicy activationPolicy() const { return m_policy; }
 
@@ -127,6 +135,9 @@ private:
     std::unique_ptr<PreviousAppTracker> m_previousApp;
     std::unique_ptr<UpdateManager> m_updates;
 
+    std::unique_ptr<DeckPanel> m_deckPanel;
+    std::unique_ptr<DeckKeyRouter> m_keyRouter;
+    std::unique_ptr<DeckDrawerViewModel> m_drawerModel;
     std::unique_ptr<StatusMenu> m_statusMenu;
     QList<QMenu*> m_applicationMenus; // owned
     SettingsWindow* m_settingsWindow = nullptr;

@@ -1,4 +1,5 @@
 import QtQuick
+import Varnok.Drawer
 
 // The logo at a given size; the stacked-squares symbol in the accent blue when there is no logo image.
 Item {

@@ -9,6 +9,7 @@
 #include "model/Pinboard.h"
 #include "shortcuts/KeyCodes.h"
 
+#include <QLocale>
 #include <QTimer>
 
 #include <algorithm>
@@ -53,6 +54,7 @@ DeckDrawerViewModel::DeckDrawerViewModel(DeckCacheManager& deck, NotificationCen
         refresh();
     });
 
+    connect(&m_deck, &DeckCacheManager::filterChanged, this, &DeckDrawerViewModel::searchTextChanged);
     observe(Notifications::varnokFocusSearch, [this](const QVariant&) { setSearchFocused(true); });
     observe(Notifications::varnokNavigateLeft, [this](const QVariant&) { moveLeft(); });
     observe(Notifications::varnokNavigateRight, [this](const QVariant&) { moveRight(); });
@@ -153,12 +155,12 @@ std::shared_ptr<Pinboard> DeckDrawerViewModel::activeBoard() const
 DeckDrawerViewModel::ContentState DeckDrawerViewModel::contentState() const
 {
     if (!m_items.isEmpty()) {
-        return ContentState::cards;
+        return ContentState::Cards;
     }
     if (!m_deck.filter().searchText.isEmpty()) {
-        return ContentState::noResults;
+        return ContentState::NoResults;
     }
-    return activeBoard() ? ContentState::emptyBoard : ContentState::emptyDeck;
+    return activeBoard() ? ContentState::EmptyBoard : ContentState::EmptyDeck;
 }
 
 QString DeckDrawerViewModel::filterIdentity() const
@@ -329,6 +331,52 @@ void DeckDrawerViewModel::pasteCustomText(const QString& text)
     run(m_actions.playPasteSound);
     run(m_actions.dismiss, true);
     QTimer::singleShot(blockedNoticeDelayMs, this, [this] { run(m_actions.showBlockedNotice); });
+}
+
+QString DeckDrawerViewModel::searchText() const
+{
+    return m_deck.filter().searchText;
+}
+
+void DeckDrawerViewModel::setSearchText(const QString& text)
+{
+    m_deck.setSearchText(text);
+}
+
+QString DeckDrawerViewModel::activeBoardTitle() const
+{
+    const PinboardPtr board = activeBoard();
+    return board ? board->title() : QString();
+}
+
+QString DeckDrawerViewModel::activeBoardEmoji() const
+{
+    const PinboardPtr board = activeBoard();
+    return board ? board->emoji() : QString();
+}
+
+QString DeckDrawerViewModel::ageText(const QDateTime& createdAt) const
+{
+    const qint64 seconds = createdAt.secsTo(Clock::shared().now());
+    if (seconds < 60) {
+        return QStringLiteral("Just now");
+    }
+    if (seconds < 3600) {
+        return QStringLiteral("%1m ago").arg(seconds / 60);
+    }
+    if (seconds < 86400) {
+        return QStringLiteral("%1h ago").arg(seconds / 3600);
+    }
+    return QLocale().toString(createdAt.toTimeZone(Clock::shared().timeZone()).date(),
+                              QStringLiteral("d MMM"));
+}
+
+QString DeckDrawerViewModel::keyCapText(int index) const
+{
+    if (index < 0 || index > 8) {
+        return {};
+    }
+    return KeyCodes::modifierName(KeyCodes::commandMask) + QStringLiteral("+%1").arg(index + 1);
 }
 
 void DeckDrawerViewModel::clearSearch()

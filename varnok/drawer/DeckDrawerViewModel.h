@@ -31,9 +31,12 @@ class DeckDrawerViewModel : public QObject {
     Q_PROPERTY(bool isSearchFocused READ isSearchFocused WRITE setSearchFocused NOTIFY isSearchFocusedChanged)
     Q_PROPERTY(ContentState contentState READ contentState NOTIFY contentStateChanged)
     Q_PROPERTY(QString filterIdentity READ filterIdentity NOTIFY filterIdentityChanged)
+    Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
+    Q_PROPERTY(QString activeBoardTitle READ activeBoardTitle NOTIFY contentStateChanged)
+    Q_PROPERTY(QString activeBoardEmoji READ activeBoardEmoji NOTIFY contentStateChanged)
 
 public:
-    enum class ContentState { cards, noResults, emptyBoard, emptyDeck };
+    enum class ContentState { Cards, NoResults, EmptyBoard, EmptyDeck };
     Q_ENUM(ContentState)
 
     // Everything the drawer asks of the rest of the application.
@@ -76,6 +79,13 @@ public:
     bool isSearchFocused() const { return m_isSearchFocused; }
     void setSearchFocused(bool focused);
     ContentState contentState() const;
+    QString searchText() const;
+    void setSearchText(const QString& text);
+    QString activeBoardTitle() const;
+    QString activeBoardEmoji() const;
+    // The age line of a card: "Just now", "5m ago", "3h ago", else the day and month.
+    Q_INVOKABLE QString ageText(const QDateTime& createdAt) const;
+    Q_INVOKABLE QString keyCapText(int index) const;
     QString filterIdentity() const;
     // The board the filter shows, when one is active and exists.
     std::shared_ptr<Pinboard> activeBoard() const;
@@ -121,6 +131,7 @@ Q_SIGNALS:
     void isSearchFocusedChanged();
     void contentStateChanged();
     void filterIdentityChanged();
+    void searchTextChanged();
     // The selected card should be centred in the row.
     void scrollToSelectedRequested(int index);
 

@@ -244,17 +244,17 @@ private Q_SLOTS:
     {
         using State = DeckDrawerViewModel::ContentState;
         DrawerFixture f(1);
-        QCOMPARE(f.model->contentState(), State::cards);
+        QCOMPARE(f.model->contentState(), State::Cards);
         f.deck.setSearchText(QStringLiteral("zzz"));
-        QCOMPARE(f.model->contentState(), State::noResults);
+        QCOMPARE(f.model->contentState(), State::NoResults);
         f.deck.setSearchText(QString());
         const PinboardPtr board = f.deck.createBoard(QStringLiteral("Work"));
         f.deck.setActivePinboardID(board->id());
-        QCOMPARE(f.model->contentState(), State::emptyBoard);
+        QCOMPARE(f.model->contentState(), State::EmptyBoard);
         QVERIFY(f.model->filterIdentity().contains(board->id().toString(QUuid::WithoutBraces).toUpper()));
         f.deck.setActivePinboardID(std::nullopt);
         f.deck.deleteItem(f.deck.items().first());
-        QCOMPARE(f.model->contentState(), State::emptyDeck);
+        QCOMPARE(f.model->contentState(), State::EmptyDeck);
     }
 
     void boardNote_data()

@@ -1,0 +1,202 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Varnok.Drawer
+
+// The drawer's content: a rounded translucent slab with the search bar above the row of cards.
+Item {
+    id: root
+
+    property QtObject panel
+    property DeckDrawerViewModel viewModel
+    readonly property real slide: panel ? panel.slide : 0
+
+    Item {
+        id: slab
+        objectName: "drawerSlab"
+        width: parent.width
+        height: 340
+        y: root.slide * height
+
+        Rectangle {
+            anchors.fill: parent
+            radius: 24
+            color: DeckTheme.isLight ? "#E4E4E8" : "#101012"
+        }
+        VisualEffectView {
+            anchors.fill: parent
+            radius: 24
+            tint: DeckTheme.drawerBackground
+            border.width: 1
+            border.color: DeckTheme.drawerBorder
+        }
+
+        Column {
+            anchors { fill: parent; leftMargin: 16; rightMargin: 16; topMargin: 8; bottomMargin: 8 }
+            spacing: 8
+
+            // Top bar
+            Row {
+                id: topBar
+                height: 51
+                width: parent.width
+                spacing: 12
+                AppLogoView { size: 28; cornerRadius: 7; anchors.verticalCenter: parent.verticalCenter }
+                TextField {
+                    id: searchField
+                    objectName: "searchField"
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: Math.min(360, parent.width / 3)
+                    placeholderText: "Search clips..."
+                    placeholderTextColor: DeckTheme.textTertiary
+                    color: DeckTheme.textPrimary
+                    font.family: DeckTheme.interfaceFont
+                    font.pixelSize: 13
+                    text: root.viewModel ? root.viewModel.searchText : ""
+                    onTextEdited: if (root.viewModel) root.viewModel.searchText = text
+                    background: Rectangle {
+                        radius: height / 2
+                        color: DeckTheme.capsuleBackground
+                        border.color: searchField.activeFocus ? DeckTheme.appleBlue : DeckTheme.capsuleBorder
+                    }
+                    Keys.onReturnPressed: if (root.viewModel) root.viewModel.pasteSelected(false)
+                    Keys.onDownPressed: keyCatcher.forceActiveFocus()
+                    Keys.onTabPressed: keyCatcher.forceActiveFocus()
+                }
+            }
+
+            // Content area
+            Item {
+                width: parent.width
+                height: 265
+
+                // Takes the focus back from the search field; the panel maps the keys that reach it.
+                Item { id: keyCatcher; objectName: "keyCatcher"; focus: true }
+
+                ListView {
+                    id: row
+                    objectName: "cardRow"
+                    anchors { fill: parent; leftMargin: 2; rightMargin: 2; topMargin: 4; bottomMargin: 4 }
+                    visible: root.viewModel && root.viewModel.contentState === DeckDrawerViewModel.Cards
+                    orientation: ListView.Horizontal
+                    spacing: 14
+                    reuseItems: true
+                    cacheBuffer: 600
+                    boundsBehavior: Flickable.StopAtBounds
+                    model: root.viewModel ? root.viewModel.cards : null
+                    delegate: DeckCardView {
+                        viewModel: root.viewModel
+                        isSelected: root.viewModel && index === root.viewModel.selectedIndex
+                        anchors.verticalCenter: parent ? parent.verticalCenter : undefined
+                    }
+                    Connections {
+                        target: root.viewModel
+                        function onScrollToSelectedRequested(index) { row.positionViewAtIndex(index, ListView.Center) }
+                        function onFilterIdentityChanged() { row.positionViewAtBeginning() }
+                    }
+                }
+
+                Column {
+                    objectName: "noResults"
+                    visible: root.viewModel && root.viewModel.contentState === DeckDrawerViewModel.NoResults
+                    anchors.centerIn: parent
+                    spacing: 8
+                    Text {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        text: DeckTheme.symbol("magnifyingglass")
+                        font.family: DeckTheme.symbolFont
+                        font.pixelSize: 30
+                        color: DeckTheme.textTertiary
+                    }
+                    Text {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        text: "No matching clips for \"" + (root.viewModel ? root.viewModel.searchText : "") + "\""
+                        font.family: DeckTheme.interfaceFont
+                        font.pixelSize: 13
+                        font.weight: Font.DemiBold
+                        color: DeckTheme.textPrimary
+                    }
+                    Text {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        text: "Check your search terms or try resetting active filters."
+                        font.family: DeckTheme.interfaceFont
+                        font.pixelSize: 11
+                        color: DeckTheme.textSecondary
+                    }
+                    Rectangle {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        width: clearLabel.implicitWidth + 24
+                        height: clearLabel.implicitHeight + 10
+                        radius: height / 2
+                        color: Qt.rgba(10 / 255, 132 / 255, 1, 0.12)
+                        Text {
+                            id: clearLabel
+                            anchors.centerIn: parent
+                            text: "Clear Search"
+                            font.family: DeckTheme.interfaceFont
+                            font.pixelSize: 11
+                            font.weight: Font.Medium
+                            color: DeckTheme.appleBlue
+                        }
+                        TapHandler { onTapped: root.viewModel.clearSearch() }
+                    }
+                }
+
+                Column {
+                    objectName: "emptyBoard"
+                    visible: root.viewModel && root.viewModel.contentState === DeckDrawerViewModel.EmptyBoard
+                    anchors.centerIn: parent
+                    spacing: 10
+                    Text {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        text: root.viewModel ? root.viewModel.activeBoardEmoji : ""
+                        font.pixelSize: 38
+                    }
+                    Text {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        text: (root.viewModel ? root.viewModel.activeBoardTitle : "") + " is Empty"
+                        font.family: DeckTheme.interfaceFont
+                        font.pixelSize: 14
+                        font.weight: Font.DemiBold
+                        color: DeckTheme.textPrimary
+                    }
+                    Text {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        text: "Right-click any card in your deck to move it here, or create a clip directly."
+                        font.family: DeckTheme.interfaceFont
+                        font.pixelSize: 11
+                        color: DeckTheme.textSecondary
+                    }
+                }
+
+                Column {
+                    objectName: "emptyDeck"
+                    visible: root.viewModel && root.viewModel.contentState === DeckDrawerViewModel.EmptyDeck
+                    anchors.centerIn: parent
+                    spacing: 12
+                    AppLogoView { size: 48; cornerRadius: 12; opacity: 0.85; anchors.horizontalCenter: parent.horizontalCenter }
+                    Text {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        text: "Deck is Empty"
+                        font.family: DeckTheme.interfaceFont
+                        font.pixelSize: 14
+                        font.weight: Font.DemiBold
+                        color: DeckTheme.textPrimary
+                    }
+                    Text {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        text: "Copy text, code, colors, images, or files anywhere to fill your deck."
+                        font.family: DeckTheme.interfaceFont
+                        font.pixelSize: 11
+                        color: DeckTheme.textSecondary
+                    }
+                }
+            }
+        }
+    }
+
+    // Each showing starts at the first card with the keys going to the drawer.
+    onViewModelChanged: {
+        row.positionViewAtBeginning()
+        keyCatcher.forceActiveFocus()
+    }
+}

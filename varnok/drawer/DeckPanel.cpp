@@ -1,0 +1,192 @@
+#include "DeckPanel.h"
+
+#include "DeckDrawerViewModel.h"
+#include "DeckKeyRouter.h"
+#include "shortcuts/KeyCodes.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPainterPath>
+#include <QPropertyAnimation>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QRegion>
+#include <QScreen>
+#include <QTimer>
+
+namespace {
+constexpr quint16 noKeyCode = 0xFFFF;
+constexpr qreal cornerRadius = 24;
+} // namespace
+
+DeckPanel::DeckPanel(QQmlEngine* engine)
+    : QQuickView(engine, nullptr)
+    , m_animation(std::make_unique<QPropertyAnimation>(this, "slide"))
+{
+    setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    setTitle(QStringLiteral("varnok"));
+    setColor(Qt::transparent);
+    setResizeMode(QQuickView::SizeRootObjectToView);
+    this->engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    setInitialProperties({{QStringLiteral("panel"), QVariant::fromValue(static_cast<QObject*>(this))}});
+    setSource(QUrl(QStringLiteral("qrc:/qt/qml/Varnok/Drawer/DeckDrawerView.qml")));
+
+    connect(m_animation.get(), &QPropertyAnimation::finished, this, [this] {
+        if (m_hiding) {
+            hideDrawer(true);
+        }
+    });
+    // Another application took the focus: the drawer gives way (our own settings window or alerts do not
+    // count).
+    connect(this, &QWindow::activeChanged, this, [this] {
+        if (isActive() || !isVisible() || m_hiding) {
+            return;
+        }
+        QTimer::singleShot(0, this, [this] {
+            if (isVisible() && !m_hiding && !isActive() && !QGuiApplication::focusWindow() && onFocusLost) {
+                onFocusLost();
+            }
+        });
+    });
+}
+
+DeckPanel::~DeckPanel() = default;
+
+QRect DeckPanel::drawerGeometry(const QRect& screen)
+{
+    return QRect(screen.left() + sideMargin, screen.top() + screen.height() - bottomMargin - height,
+                 screen.width() - 2 * sideMargin, height);
+}
+
+void DeckPanel::setViewModel(DeckDrawerViewModel* model)
+{
+    m_model = model;
+    if (QQuickItem* root = rootObject()) {
+        root->setProperty("viewModel", QVariant::fromValue(static_cast<QObject*>(model)));
+    }
+}
+
+void DeckPanel::setSlide(qreal slide)
+{
+    if (qFuzzyCompare(m_slide, slide)) {
+        return;
+    }
+    m_slide = slide;
+    updateMask();
+    Q_EMIT slideChanged();
+}
+
+void DeckPanel::updateMask()
+{
+    // Without a compositor the window's clear parts would show black: only the slab is part of the window.
+    const qreal top = m_slide * height;
+    if (top >= height - 1) {
+        setMask(QRegion(0, height - 1, 1, 1));
+        return;
+    }
+    QPainterPath slab;
+    slab.addRoundedRect(QRectF(0, top, width(), height), cornerRadius, cornerRadius);
+    setMask(QRegion(slab.toFillPolygon().toPolygon()).intersected(QRect(0, 0, width(), height)));
+}
+
+void DeckPanel::showDrawer(QScreen* screen)
+{
+    if (!screen) {
+        return;
+    }
+    m_hiding = false;
+    m_animation->stop();
+    setGeometry(drawerGeometry(screen->geometry()));
+    setSlide(1);
+    updateMask();
+    show();
+    raise();
+    requestActivate();
+    m_animation->setDuration(showDurationMs);
+    m_animation->setEasingCurve(QEasingCurve::OutCubic);
+    m_animation->setStartValue(m_slide);
+    m_animation->setEndValue(0.0);
+    m_animation->start();
+}
+
+void DeckPanel::hideDrawer(bool immediately, std::function<void()> completion)
+{
+    if (completion) {
+        m_pendingCompletion = std::move(completion);
+    }
+    if (!isVisible()) {
+        m_hiding = false;
+        if (auto done = std::exchange(m_pendingCompletion, {})) {
+            done();
+        }
+        return;
+    }
+    if (!immediately && !m_hiding) {
+        m_hiding = true;
+        m_animation->stop();
+        m_animation->setDuration(hideDurationMs);
+        m_animation->setEasingCurve(QEasingCurve::InCubic);
+        m_animation->setStartValue(m_slide);
+        m_animation->setEndValue(1.0);
+        m_animation->start();
+        return;
+    }
+    if (!immediately) {
+        return; // already sliding away; the animation's end finishes the hide
+    }
+    m_animation->stop();
+    m_hiding = false;
+    hide();
+    setSlide(1);
+    Q_EMIT hidden();
+    if (auto done = std::exchange(m_pendingCompletion, {})) {
+        done();
+    }
+}
+
+void DeckPanel::focusSearchField()
+{
+    QQuickItem* root = rootObject();
+    QQuickItem* field = root ? root->findChild<QQuickItem*>(QStringLiteral("searchField")) : nullptr;
+    if (!field) {
+        return;
+    }
+    field->forceActiveFocus();
+    field->setProperty("cursorPosition", field->property("text").toString().size());
+}
+
+bool DeckPanel::routeKey(QKeyEvent* event)
+{
+    const quint16 code = KeyCodes::keyCode(event->key()).value_or(noKeyCode);
+    const quint32 modifiers = KeyCodes::modifierMask(event->modifiers());
+    const QQuickItem* focus = activeFocusItem();
+    const bool editingSearch = focus && focus->objectName() == QLatin1String("searchField");
+    if (m_router && m_router->route(code, modifiers, event->text(), editingSearch)) {
+        return true;
+    }
+    return false;
+}
+
+bool DeckPanel::event(QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress || m_hiding) {
+        return QQuickView::event(event);
+    }
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (routeKey(key)) {
+        key->accept();
+        return true;
+    }
+    key->ignore();
+    const bool handled = QQuickView::event(event);
+    const QQuickItem* focus = activeFocusItem();
+    const bool editingSearch = focus && focus->objectName() == QLatin1String("searchField");
+    if (!key->isAccepted() && !editingSearch && m_model) {
+        const quint16 code = KeyCodes::keyCode(key->key()).value_or(noKeyCode);
+        if (m_model->handleKey(code, KeyCodes::modifierMask(key->modifiers()), key->text())) {
+            key->accept();
+            return true;
+        }
+    }
+    return handled;
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QPointer>
+#include <QQuickView>
+
+#include <functional>
+#include <memory>
+
+class DeckDrawerViewModel;
+class DeckKeyRouter;
+class QPropertyAnimation;
+
+// The drawer's window: a frameless panel above everything at the bottom of the screen that holds the
+// pointer. Its content slides up inside the window when shown and down when hidden.
+class DeckPanel : public QQuickView {
+    Q_OBJECT
+    // 0: the content is in place; 1: it is below the window's bottom edge.
+    Q_PROPERTY(qreal slide READ slide WRITE setSlide NOTIFY slideChanged)
+
+public:
+    static constexpr int height = 340;
+    static constexpr int sideMargin = 16;
+    static constexpr int bottomMargin = 4;
+    static constexpr int showDurationMs = 240;
+    static constexpr int hideDurationMs = 180;
+
+    explicit DeckPanel(QQmlEngine* engine = nullptr);
+    ~DeckPanel() override;
+
+    // The drawer's place on a screen with the given geometry (Qt's coordinates: y downwards).
+    static QRect drawerGeometry(const QRect& screen);
+
+    void setViewModel(DeckDrawerViewModel* model);
+    void setKeyRouter(DeckKeyRouter* router) { m_router = router; }
+    // Runs when the panel loses the focus to another application.
+    std::function<void()> onFocusLost;
+
+    void showDrawer(QScreen* screen);
+    void hideDrawer(bool immediately, std::function<void()> completion = {});
+    bool isShowing() const { return isVisible() && !m_hiding; }
+
+    qreal slide() const { return m_slide; }
+    void setSlide(qreal slide);
+    // Moves the keyboard focus to the search field with the caret at the end.
+    void focusSearchField();
+
+Q_SIGNALS:
+    void slideChanged();
+    void hidden();
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    bool routeKey(QKeyEvent* event);
+    void updateMask();
+
+    QPointer<DeckDrawerViewModel> m_model;
+    DeckKeyRouter* m_router = nullptr;
+    std::unique_ptr<QPropertyAnimation> m_animation;
+    std::function<void()> m_pendingCompletion;
+    qreal m_slide = 1;
+    bool m_hiding = false;
+};
