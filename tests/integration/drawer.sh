@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# The drawer on a real desktop: the shortcut shows it at the bottom of the screen and gives it the focus;
+# Right then Return pastes the second card into the text entry that was in front and the drawer is gone;
+# Escape clears the search, a second Escape hides it; activating another window hides it.
+set -euo pipefail
+app="$1"
+
+fail() { echo "drawer: $*"; exit 1; }
+pids=()
+cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; }
+trap cleanup EXIT
+
+"$app" > "${TMPDIR:-/tmp}/varnok-drawer.log" 2>&1 &
+pids+=($!)
+conf="$XDG_CONFIG_HOME/varnok/varnok.conf"
+for _ in $(seq 1 100); do
+    grep -q '^varnok.drawerShortcutModifiers=' "$conf" 2>/dev/null && break
+    sleep 0.1
+done
+sleep 0.5
+for text in "first clip" "second clip"; do
+    printf '%s' "$text" | xclip -selection clipboard
+    sleep 0.8
+done
+
+drawer() { xdotool search --onlyvisible --name '^varnok$' 2>/dev/null | head -1 || true; }
+wait_for() { # condition command, message
+    for _ in $(seq 1 50); do
+        if eval "$1"; then return 0; fi
+        sleep 0.1
+    done
+    fail "$2"
+}
+
+out=$(mktemp)
+zenity --entry --title "Target" --text "Paste here" > "$out" 2>/dev/null &
+zenity_pid=$!
+pids+=($zenity_pid)
+wait_for '[ -n "$(xdotool search --onlyvisible --name "^Target$" 2>/dev/null)" ]' "zenity did not appear"
+target=$(xdotool search --onlyvisible --name '^Target$' | head -1)
+xdotool windowactivate --sync "$target"
+sleep 0.3
+
+xdotool key ctrl+shift+v
+wait_for '[ -n "$(drawer)" ]' "the shortcut did not show the drawer"
+panel=$(drawer)
+sleep 0.4
+eval "$(xdotool getwindowgeometry --shell "$panel")"
+read -r sw sh < <(xdpyinfo | awk '/dimensions:/ { split($2, d, "x"); print d[1], d[2] }')
+[ "$X" = 16 ] && [ "$WIDTH" = $(( sw - 32 )) ] && [ "$HEIGHT" = 340 ] && [ "$Y" = $(( sh - 344 )) ] \
+    || fail "drawer at ${X},${Y} ${WIDTH}x${HEIGHT} on a ${sw}x${sh} screen"
+wait_for '[ "$(xdotool getactivewindow 2>/dev/null)" = "$panel" ]' "the drawer did not take the focus"
+
+xdotool key Right Return
+wait_for '[ -z "$(drawer)" ]' "the drawer stayed after the paste"
+sleep 1
+xdotool windowactivate --sync "$target" key Return
+wait "$zenity_pid" || true
+[ "$(cat "$out")" = "first clip" ] || fail "the entry received '$(cat "$out")' instead of 'first clip'"
+echo "pasted: $(cat "$out")"
+
+# Escape clears the search first, then hides.
+xdotool key ctrl+shift+v
+wait_for '[ -n "$(drawer)" ]' "the drawer did not show again"
+panel=$(drawer)
+wait_for '[ "$(xdotool getactivewindow 2>/dev/null)" = "$panel" ]' "the drawer did not take the focus again"
+xdotool type --delay 50 "abc"
+sleep 0.3
+xdotool key Escape
+sleep 0.5
+[ -n "$(drawer)" ] || fail "the first Escape hid the drawer instead of clearing the search"
+xdotool key Escape
+wait_for '[ -z "$(drawer)" ]' "the second Escape did not hide the drawer"
+
+# Another window coming to the front hides it.
+xterm -title Other -e sleep 60 &
+pids+=($!)
+wait_for '[ -n "$(xdotool search --onlyvisible --name "^Other$" 2>/dev/null)" ]' "xterm did not appear"
+other=$(xdotool search --onlyvisible --name '^Other$' | head -1)
+xdotool key ctrl+shift+v
+wait_for '[ -n "$(drawer)" ]' "the drawer did not show a third time"
+sleep 0.5
+xdotool windowactivate "$other"
+wait_for '[ -z "$(drawer)" ]' "activating another window did not hide the drawer"
+echo "ok"
