@@ -13,10 +13,12 @@
 #include "capture/TextPayloadBuilder.h"
 #include "deck/DeckCacheManager.h"
 #include "drawer/DeckDrawerViewModel.h"
+#include "drawer/DeckImageProvider.h"
 #include "drawer/DeckKeyRouter.h"
 #include "drawer/DeckPanel.h"
 #include "paste/AutoPaster.h"
 #include "paste/ClipboardKeeper.h"
+#include "platform/DesktopFileIndex.h"
 #include "settings/AppSettings.h"
 #include "settings/UserDefaults.h"
 #include "shortcuts/GlobalShortcutManager.h"
@@ -32,6 +34,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
+#include <QQmlEngine>
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
@@ -214,6 +217,13 @@ void AppDelegate::setupDeckPanel()
         DeckKeyRouter::Actions{.hide = [this] { hideDrawer(false); },
                                .focusSearch = [this] { m_deckPanel->focusSearchField(); }});
     m_deckPanel->setKeyRouter(m_keyRouter.get());
+    m_desktopFiles = std::make_shared<DesktopFileIndex>();
+    auto desktopFiles = m_desktopFiles;
+    m_deckPanel->engine()->addImageProvider(
+        QStringLiteral("varnok"), new DeckImageProvider(*m_deck, [desktopFiles](const QString& identity) {
+            const auto entry = desktopFiles->byId(identity);
+            return entry ? entry->icon : QString();
+        }));
     m_deckPanel->onFocusLost = [this] { hideDrawer(false); };
     connect(m_deckPanel.get(), &DeckPanel::hidden, this, [this] { m_deck->purgeTransientMemory(); });
 }
@@ -264,6 +274,12 @@ void AppDelegate::showDrawer()
                 .openSettings = [this] { hideDrawer(false, [this] { openSettings(); }); },
                 .dismiss = [this](bool immediately) { hideDrawer(immediately); },
             });
+        model->setSettings(m_settings.get());
+        model->setAppIconLookup([files = m_desktopFiles](const QString& identity) {
+            const auto entry = files->byId(identity);
+            return entry && !entry->icon.isEmpty() &&
+                   (entry->icon.startsWith(u'/') || QIcon::hasThemeIcon(entry->icon));
+        });
         m_deckPanel->setViewModel(model.get());
         // The old model goes once the new one is in place (a key handler may still be running in it).
         if (m_drawerModel) {

@@ -19,6 +19,7 @@ class DeckCacheManager;
 class DeckDrawerViewModel;
 class DeckKeyRouter;
 class DeckPanel;
+class DesktopFileIndex;
 class GlobalShortcutManager;
 class ImagePayloadBuilder;
 class InstalledAppScanner;
@@ -135,6 +136,7 @@ private:
     std::unique_ptr<PreviousAppTracker> m_previousApp;
     std::unique_ptr<UpdateManager> m_updates;
 
+    std::shared_ptr<DesktopFileIndex> m_desktopFiles;
     std::unique_ptr<DeckPanel> m_deckPanel;
     std::unique_ptr<DeckKeyRouter> m_keyRouter;
     std::unique_ptr<DeckDrawerViewModel> m_drawerModel;

@@ -70,6 +70,8 @@ QVariant DeckListModel::data(const QModelIndex& index, int role) const
         return item.createdAt();
     case BoardIDRole:
         return item.pinboardID() ? QVariant(item.pinboardID()->toString(QUuid::WithoutBraces)) : QVariant();
+    case RawTextRole:
+        return optionalText(item.rawText());
     default:
         return {};
     }
@@ -93,5 +95,6 @@ QHash<int, QByteArray> DeckListModel::roleNames() const
         {PayloadFilenameRole, "payloadFilename"},
         {CreatedAtRole, "createdAt"},
         {BoardIDRole, "boardId"},
+        {RawTextRole, "rawText"},
     };
 }

@@ -24,6 +24,7 @@ public:
         PayloadFilenameRole,
         CreatedAtRole,
         BoardIDRole,
+        RawTextRole,
     };
 
     using QAbstractListModel::QAbstractListModel;

@@ -16,6 +16,11 @@ Item {
     required property var urlTitle
     required property var urlDomain
     required property var createdAt
+    required property string sourceAppBundleID
+    required property var heroImage
+    required property var thumbnail
+    required property var payloadFilename
+    required property var rawText
 
     property var viewModel
     property bool isSelected: false
@@ -58,11 +63,25 @@ Item {
                 Row {
                     anchors { left: parent.left; leftMargin: 12; verticalCenter: parent.verticalCenter }
                     spacing: 6
-                    Text {
-                        text: DeckTheme.symbol("app.fill")
-                        font.family: DeckTheme.symbolFont
-                        font.pixelSize: 20
-                        color: card.tintColor
+                    Item {
+                        width: 20
+                        height: 20
+                        anchors.verticalCenter: parent.verticalCenter
+                        Image {
+                            id: appIcon
+                            anchors.fill: parent
+                            source: card.viewModel ? card.viewModel.appIconSource(card.sourceAppBundleID) : ""
+                            sourceSize: Qt.size(40, 40)
+                            visible: status === Image.Ready
+                        }
+                        Text {
+                            anchors.centerIn: parent
+                            visible: appIcon.status !== Image.Ready
+                            text: DeckTheme.symbol("app.fill")
+                            font.family: DeckTheme.symbolFont
+                            font.pixelSize: 20
+                            color: card.tintColor
+                        }
                     }
                     Text {
                         text: card.sourceAppName
@@ -101,46 +120,13 @@ Item {
                 height: parent.height - 38 - 28
                 color: DeckTheme.cardBodyBackground
 
-                Rectangle {
-                    visible: card.kind === "color"
+                Loader {
                     anchors.fill: parent
-                    anchors.margins: 12
-                    radius: 10
-                    color: DeckTheme.hex(card.previewText)
-                }
-                Column {
-                    visible: card.kind === "url"
-                    anchors { fill: parent; margins: 12 }
-                    spacing: 6
-                    Text {
-                        width: parent.width
-                        text: card.urlTitle !== undefined ? card.urlTitle : card.previewText
-                        font.family: DeckTheme.interfaceFont
-                        font.pixelSize: 13
-                        font.bold: true
-                        color: DeckTheme.textPrimary
-                        wrapMode: Text.Wrap
-                        maximumLineCount: 3
-                        elide: Text.ElideRight
-                    }
-                    Text {
-                        text: card.urlDomain !== undefined ? card.urlDomain : "web"
-                        font.family: DeckTheme.interfaceFont
-                        font.pixelSize: 11
-                        color: DeckTheme.textSecondary
-                    }
-                }
-                Text {
-                    visible: card.kind !== "color" && card.kind !== "url"
-                    anchors { fill: parent; margins: 12 }
-                    text: card.previewText
-                    font.family: card.kind === "code" ? DeckTheme.monospacedFont : DeckTheme.interfaceFont
-                    font.pixelSize: card.kind === "code" ? 11 : 13
-                    color: DeckTheme.textPrimary
-                    wrapMode: Text.Wrap
-                    elide: Text.ElideRight
-                    clip: true
-                    textFormat: Text.PlainText
+                    sourceComponent: card.kind === "color" ? swatchBody
+                                   : card.kind === "url" ? linkBody
+                                   : card.kind === "image" ? imageBody
+                                   : card.kind === "file" ? fileBody
+                                   : codeBody
                 }
             }
 
@@ -176,6 +162,245 @@ Item {
                         font.weight: Font.DemiBold
                         color: DeckTheme.isLight ? DeckTheme.textPrimary : Qt.rgba(1, 1, 1, 0.9)
                     }
+                }
+            }
+        }
+    }
+
+    Component {
+        id: codeBody
+        Flickable {
+            clip: true
+            contentHeight: codeText.implicitHeight + 24
+            boundsBehavior: Flickable.StopAtBounds
+            Text {
+                id: codeText
+                x: 12
+                y: 12
+                width: parent.width - 24
+                text: card.viewModel ? card.viewModel.highlighted(card.previewText, DeckTheme.isLight) : ""
+                textFormat: Text.RichText
+                font.family: DeckTheme.monospacedFont
+                font.pixelSize: 12
+                lineHeightMode: Text.FixedHeight
+                lineHeight: 19
+                wrapMode: Text.Wrap
+            }
+        }
+    }
+
+    Component {
+        id: linkBody
+        Column {
+            padding: 10
+            spacing: 8
+            Item {
+                width: parent.width - 20
+                height: 80
+                Image {
+                    id: hero
+                    anchors.fill: parent
+                    source: card.heroImage ? "image://varnok/thumb/" + card.heroImage : ""
+                    fillMode: Image.PreserveAspectCrop
+                    visible: status === Image.Ready
+                }
+                Rectangle {
+                    anchors.fill: parent
+                    visible: hero.status !== Image.Ready
+                    radius: 8
+                    gradient: Gradient {
+                        orientation: Gradient.Horizontal
+                        GradientStop { position: 0; color: DeckTheme.isLight ? "#E0E7FF" : "#0F172A" }
+                        GradientStop { position: 0.5; color: DeckTheme.isLight ? "#E7E8FE" : "#1E1B4B" }
+                        GradientStop { position: 1; color: DeckTheme.isLight ? "#EDE9FE" : "#1E293B" }
+                    }
+                    Row {
+                        anchors.centerIn: parent
+                        spacing: 6
+                        Text {
+                            text: DeckTheme.symbol("safari.fill")
+                            font.family: DeckTheme.symbolFont
+                            font.pixelSize: 16
+                            color: DeckTheme.isLight ? DeckTheme.appleBlue : Qt.rgba(1, 1, 1, 0.85)
+                        }
+                        Text {
+                            text: card.urlDomain !== undefined ? card.urlDomain : "web"
+                            font.family: DeckTheme.interfaceFont
+                            font.pixelSize: 12
+                            font.weight: Font.DemiBold
+                            color: DeckTheme.isLight ? DeckTheme.appleBlue : Qt.rgba(1, 1, 1, 0.9)
+                        }
+                    }
+                }
+            }
+            Text {
+                width: parent.width - 20
+                text: card.urlTitle !== undefined ? card.urlTitle : card.previewText
+                font.family: DeckTheme.interfaceFont
+                font.pixelSize: 13
+                font.weight: Font.DemiBold
+                color: DeckTheme.textPrimary
+                wrapMode: Text.Wrap
+                maximumLineCount: 2
+                elide: Text.ElideRight
+            }
+            Text {
+                width: parent.width - 20
+                text: card.urlDomain !== undefined ? card.urlDomain : "web"
+                font.family: DeckTheme.interfaceFont
+                font.pixelSize: 11
+                font.weight: Font.Medium
+                color: DeckTheme.appleBlue
+                elide: Text.ElideRight
+            }
+        }
+    }
+
+    Component {
+        id: swatchBody
+        Item {
+            Column {
+                anchors.centerIn: parent
+                spacing: 10
+                Rectangle {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    width: 64
+                    height: 64
+                    radius: 32
+                    color: DeckTheme.hex(card.previewText)
+                    border.width: 2
+                    border.color: DeckTheme.isLight ? Qt.rgba(0, 0, 0, 0.12) : Qt.rgba(1, 1, 1, 0.2)
+                    Rectangle { x: 14; y: 12; width: 16; height: 16; radius: 8; color: Qt.rgba(1, 1, 1, 0.25) }
+                }
+                Column {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    spacing: 2
+                    Text {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        text: card.previewText
+                        font.family: DeckTheme.monospacedFont
+                        font.pixelSize: 13
+                        font.bold: true
+                        color: DeckTheme.textPrimary
+                    }
+                    Text {
+                        objectName: "rgbLine"
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        text: card.viewModel ? card.viewModel.rgbLine(card.previewText) : ""
+                        font.family: DeckTheme.interfaceFont
+                        font.pixelSize: 11
+                        font.weight: Font.Medium
+                        color: DeckTheme.textSecondary
+                    }
+                }
+            }
+        }
+    }
+
+    Component {
+        id: imageBody
+        Item {
+            id: imageArea
+            property bool revealed: false
+            readonly property bool visibleImage: (card.viewModel && card.viewModel.showImagePreviews) || revealed
+            Image {
+                id: picture
+                anchors { fill: parent; margins: 8 }
+                visible: imageArea.visibleImage && status === Image.Ready
+                source: imageArea.visibleImage ? "image://varnok/image/" + (card.thumbnail || "") + "/" + (card.payloadFilename || "") : ""
+                fillMode: Image.PreserveAspectFit
+                asynchronous: false
+            }
+            Column {
+                anchors.centerIn: parent
+                visible: imageArea.visibleImage && picture.status !== Image.Ready
+                spacing: 6
+                Text { anchors.horizontalCenter: parent.horizontalCenter; text: DeckTheme.symbol("photo.badge.exclamationmark"); font.family: DeckTheme.symbolFont; font.pixelSize: 26; color: DeckTheme.textTertiary }
+                Text { anchors.horizontalCenter: parent.horizontalCenter; text: "Image Unavailable"; font.family: DeckTheme.interfaceFont; font.pointSize: 8.6; font.weight: Font.Medium; color: DeckTheme.textSecondary }
+                Text { anchors.horizontalCenter: parent.horizontalCenter; text: "File removed from disk"; font.family: DeckTheme.interfaceFont; font.pointSize: 7.1; color: DeckTheme.textTertiary }
+            }
+            Column {
+                objectName: "privacyPanel"
+                anchors.centerIn: parent
+                visible: !imageArea.visibleImage
+                spacing: 8
+                Rectangle {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    width: 42; height: 42; radius: 21
+                    color: Qt.rgba(10 / 255, 132 / 255, 1, 0.12)
+                    Text { anchors.centerIn: parent; text: DeckTheme.symbol("eye.slash.fill"); font.family: DeckTheme.symbolFont; font.pixelSize: 19; color: DeckTheme.appleBlue }
+                }
+                Text { anchors.horizontalCenter: parent.horizontalCenter; text: "Preview Hidden"; font.family: DeckTheme.interfaceFont; font.pixelSize: 12; font.weight: Font.DemiBold; color: DeckTheme.textPrimary }
+                Text { anchors.horizontalCenter: parent.horizontalCenter; text: "Privacy mode active"; font.family: DeckTheme.interfaceFont; font.pixelSize: 10; color: DeckTheme.textSecondary }
+                Row {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    spacing: 10
+                    Row {
+                        spacing: 3
+                        Text { text: DeckTheme.symbol("eye.fill"); font.family: DeckTheme.symbolFont; font.pixelSize: 9; color: DeckTheme.textSecondary; anchors.verticalCenter: parent.verticalCenter }
+                        Text { text: "Reveal"; font.family: DeckTheme.interfaceFont; font.pixelSize: 10; font.weight: Font.Medium; color: DeckTheme.textSecondary }
+                        TapHandler { onTapped: imageArea.revealed = true }
+                    }
+                    Rectangle {
+                        width: showAll.implicitWidth + 16; height: showAll.implicitHeight + 6; radius: height / 2
+                        color: Qt.rgba(10 / 255, 132 / 255, 1, 0.12)
+                        Text { id: showAll; anchors.centerIn: parent; text: "Show All"; font.family: DeckTheme.interfaceFont; font.pixelSize: 10; font.weight: Font.DemiBold; color: DeckTheme.appleBlue }
+                        TapHandler { onTapped: card.viewModel.showAllImages() }
+                    }
+                }
+            }
+        }
+    }
+
+    Component {
+        id: fileBody
+        Item {
+            id: fileArea
+            readonly property string urlText: card.rawText !== undefined ? card.rawText : card.previewText
+            readonly property string path: card.viewModel ? card.viewModel.localFilePath(urlText) : ""
+            Column {
+                anchors.centerIn: parent
+                width: parent.width - 24
+                spacing: 3
+                Item {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    width: 48; height: 48
+                    Image {
+                        id: fileIcon
+                        anchors.fill: parent
+                        source: card.viewModel ? card.viewModel.fileIconSource(fileArea.path) : ""
+                        sourceSize: Qt.size(96, 96)
+                        visible: status === Image.Ready
+                    }
+                    Text {
+                        anchors.centerIn: parent
+                        visible: fileIcon.status !== Image.Ready
+                        text: DeckTheme.symbol("doc.fill")
+                        font.family: DeckTheme.symbolFont
+                        font.pixelSize: 40
+                        color: DeckTheme.appleBlue
+                    }
+                }
+                Text {
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    text: card.previewText
+                    font.family: DeckTheme.interfaceFont
+                    font.pixelSize: 13
+                    font.weight: Font.DemiBold
+                    color: DeckTheme.textPrimary
+                    wrapMode: Text.Wrap
+                    maximumLineCount: 2
+                    elide: Text.ElideRight
+                }
+                Text {
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    text: fileArea.urlText
+                    font.family: DeckTheme.monospacedFont
+                    font.pixelSize: 10
+                    color: DeckTheme.textSecondary
+                    elide: Text.ElideMiddle
                 }
             }
         }

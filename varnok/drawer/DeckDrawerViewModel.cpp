@@ -1,5 +1,6 @@
 #include "DeckDrawerViewModel.h"
 
+#include "CardBodies.h"
 #include "app/NotificationCenter.h"
 #include "app/Notifications.h"
 #include "capture/ContentHash.h"
@@ -7,10 +8,14 @@
 #include "deck/DeckCacheManager.h"
 #include "model/Clock.h"
 #include "model/Pinboard.h"
+#include "settings/AppSettings.h"
 #include "shortcuts/KeyCodes.h"
 
+#include <QIcon>
 #include <QLocale>
+#include <QMimeDatabase>
 #include <QTimer>
+#include <QUrl>
 
 #include <algorithm>
 
@@ -377,6 +382,63 @@ QString DeckDrawerViewModel::keyCapText(int index) const
         return {};
     }
     return KeyCodes::modifierName(KeyCodes::commandMask) + QStringLiteral("+%1").arg(index + 1);
+}
+
+QString DeckDrawerViewModel::highlighted(const QString& text, bool light) const
+{
+    return CardBodies::highlightedHtml(text, light);
+}
+
+QString DeckDrawerViewModel::rgbLine(const QString& code) const
+{
+    return CardBodies::rgbComponents(code);
+}
+
+QString DeckDrawerViewModel::localFilePath(const QString& urlText) const
+{
+    const QUrl url(urlText);
+    return url.isValid() && url.isLocalFile() ? url.toLocalFile() : QString();
+}
+
+QString DeckDrawerViewModel::appIconSource(const QString& identity) const
+{
+    if (identity.isEmpty() || !m_hasAppIcon || !m_hasAppIcon(identity)) {
+        return {};
+    }
+    return QStringLiteral("image://varnok/appicon/") + identity;
+}
+
+QString DeckDrawerViewModel::fileIconSource(const QString& path) const
+{
+    if (path.isEmpty()) {
+        return {};
+    }
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(path);
+    if (!QIcon::hasThemeIcon(type.iconName()) && !QIcon::hasThemeIcon(type.genericIconName())) {
+        return {};
+    }
+    return QStringLiteral("image://varnok/fileicon/") + QString::fromUtf8(QUrl::toPercentEncoding(path));
+}
+
+void DeckDrawerViewModel::setSettings(AppSettings* settings)
+{
+    m_settings = settings;
+    if (settings) {
+        connect(settings, &AppSettings::showImagePreviewsChanged, this,
+                &DeckDrawerViewModel::showImagePreviewsChanged);
+    }
+}
+
+bool DeckDrawerViewModel::showImagePreviews() const
+{
+    return !m_settings || m_settings->showImagePreviews();
+}
+
+void DeckDrawerViewModel::showAllImages()
+{
+    if (m_settings) {
+        m_settings->setShowImagePreviews(true);
+    }
 }
 
 void DeckDrawerViewModel::clearSearch()

@@ -4,12 +4,14 @@
 #include "model/DeckItem.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
 #include <optional>
 
+class AppSettings;
 class DeckCacheManager;
 class NotificationCenter;
 class Pinboard;
@@ -32,6 +34,7 @@ class DeckDrawerViewModel : public QObject {
     Q_PROPERTY(ContentState contentState READ contentState NOTIFY contentStateChanged)
     Q_PROPERTY(QString filterIdentity READ filterIdentity NOTIFY filterIdentityChanged)
     Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
+    Q_PROPERTY(bool showImagePreviews READ showImagePreviews NOTIFY showImagePreviewsChanged)
     Q_PROPERTY(QString activeBoardTitle READ activeBoardTitle NOTIFY contentStateChanged)
     Q_PROPERTY(QString activeBoardEmoji READ activeBoardEmoji NOTIFY contentStateChanged)
 
@@ -86,6 +89,19 @@ public:
     // The age line of a card: "Just now", "5m ago", "3h ago", else the day and month.
     Q_INVOKABLE QString ageText(const QDateTime& createdAt) const;
     Q_INVOKABLE QString keyCapText(int index) const;
+    // Card bodies: the syntax-coloured text and the RGB line of a colour code.
+    Q_INVOKABLE QString highlighted(const QString& text, bool light) const;
+    Q_INVOKABLE QString rgbLine(const QString& code) const;
+    // Whether a file URL text names a local file; its path when it does.
+    Q_INVOKABLE QString localFilePath(const QString& urlText) const;
+    // The image source of an application's icon, empty when the desktop has none for it.
+    Q_INVOKABLE QString appIconSource(const QString& identity) const;
+    // The image source of the icon theme's icon for a file's type, empty when the theme has none.
+    Q_INVOKABLE QString fileIconSource(const QString& path) const;
+    void setAppIconLookup(std::function<bool(const QString&)> hasIcon) { m_hasAppIcon = std::move(hasIcon); }
+    bool showImagePreviews() const;
+    Q_INVOKABLE void showAllImages();
+    void setSettings(AppSettings* settings);
     QString filterIdentity() const;
     // The board the filter shows, when one is active and exists.
     std::shared_ptr<Pinboard> activeBoard() const;
@@ -132,6 +148,7 @@ Q_SIGNALS:
     void contentStateChanged();
     void filterIdentityChanged();
     void searchTextChanged();
+    void showImagePreviewsChanged();
     // The selected card should be centred in the row.
     void scrollToSelectedRequested(int index);
 
@@ -157,4 +174,6 @@ private:
     QString m_newCardText;
     bool m_isSearchFocused = false;
     bool m_keepSelection = false;
+    QPointer<AppSettings> m_settings;
+    std::function<bool(const QString&)> m_hasAppIcon;
 };
