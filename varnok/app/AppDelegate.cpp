@@ -16,6 +16,7 @@
 #include "drawer/DeckImageProvider.h"
 #include "drawer/DeckKeyRouter.h"
 #include "drawer/DeckPanel.h"
+#include "drawer/TopControlBarViewModel.h"
 #include "paste/AutoPaster.h"
 #include "paste/ClipboardKeeper.h"
 #include "platform/DesktopFileIndex.h"
@@ -74,6 +75,7 @@ AppDelegate::~AppDelegate()
     }
     delete m_settingsWindow;
     m_drawerModel.reset();
+    m_barModel.reset();
     m_deckPanel.reset();
     qDeleteAll(m_applicationMenus);
     m_statusMenu.reset();
@@ -280,6 +282,13 @@ void AppDelegate::showDrawer()
             return entry && !entry->icon.isEmpty() &&
                    (entry->icon.startsWith(u'/') || QIcon::hasThemeIcon(entry->icon));
         });
+        auto bar = std::make_unique<TopControlBarViewModel>(*m_deck);
+        bar->setUpdateAvailable(m_updates->availableUpdate().has_value());
+        m_deckPanel->setBarModel(bar.get());
+        if (m_barModel) {
+            m_barModel.release()->deleteLater();
+        }
+        m_barModel = std::move(bar);
         m_deckPanel->setViewModel(model.get());
         // The old model goes once the new one is in place (a key handler may still be running in it).
         if (m_drawerModel) {

@@ -20,6 +20,7 @@ class DeckDrawerViewModel;
 class DeckKeyRouter;
 class DeckPanel;
 class DesktopFileIndex;
+class TopControlBarViewModel;
 class GlobalShortcutManager;
 class ImagePayloadBuilder;
 class InstalledAppScanner;
@@ -140,6 +141,7 @@ private:
     std::unique_ptr<DeckPanel> m_deckPanel;
     std::unique_ptr<DeckKeyRouter> m_keyRouter;
     std::unique_ptr<DeckDrawerViewModel> m_drawerModel;
+    std::unique_ptr<TopControlBarViewModel> m_barModel;
     std::unique_ptr<StatusMenu> m_statusMenu;
     QList<QMenu*> m_applicationMenus; // owned
     SettingsWindow* m_settingsWindow = nullptr;

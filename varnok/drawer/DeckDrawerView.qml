@@ -8,6 +8,7 @@ Item {
 
     property QtObject panel
     property DeckDrawerViewModel viewModel
+    property TopControlBarViewModel barModel
     readonly property real slide: panel ? panel.slide : 0
 
     Item {
@@ -31,37 +32,15 @@ Item {
         }
 
         Column {
-            anchors { fill: parent; leftMargin: 16; rightMargin: 16; topMargin: 8; bottomMargin: 8 }
+            // 8 points of padding, with the 7 left over by the bar (44) and the row (265) shared out.
+            anchors { fill: parent; leftMargin: 16; rightMargin: 16; topMargin: 11; bottomMargin: 12 }
             spacing: 8
 
-            // Top bar
-            Row {
+            TopControlBarView {
                 id: topBar
-                height: 51
                 width: parent.width
-                spacing: 12
-                AppLogoView { size: 28; cornerRadius: 7; anchors.verticalCenter: parent.verticalCenter }
-                TextField {
-                    id: searchField
-                    objectName: "searchField"
-                    anchors.verticalCenter: parent.verticalCenter
-                    width: Math.min(360, parent.width / 3)
-                    placeholderText: "Search clips..."
-                    placeholderTextColor: DeckTheme.textTertiary
-                    color: DeckTheme.textPrimary
-                    font.family: DeckTheme.interfaceFont
-                    font.pixelSize: 13
-                    text: root.viewModel ? root.viewModel.searchText : ""
-                    onTextEdited: if (root.viewModel) root.viewModel.searchText = text
-                    background: Rectangle {
-                        radius: height / 2
-                        color: DeckTheme.capsuleBackground
-                        border.color: searchField.activeFocus ? DeckTheme.appleBlue : DeckTheme.capsuleBorder
-                    }
-                    Keys.onReturnPressed: if (root.viewModel) root.viewModel.pasteSelected(false)
-                    Keys.onDownPressed: keyCatcher.forceActiveFocus()
-                    Keys.onTabPressed: keyCatcher.forceActiveFocus()
-                }
+                viewModel: root.viewModel
+                model: root.barModel
             }
 
             // Content area
@@ -198,5 +177,10 @@ Item {
     onViewModelChanged: {
         row.positionViewAtBeginning()
         keyCatcher.forceActiveFocus()
+    }
+    // The search field hands the keys back to the drawer.
+    Connections {
+        target: topBar
+        function onActiveFocusChanged() { if (topBar.activeFocus) keyCatcher.forceActiveFocus() }
     }
 }

@@ -66,6 +66,13 @@ void DeckPanel::setViewModel(DeckDrawerViewModel* model)
     }
 }
 
+void DeckPanel::setBarModel(QObject* model)
+{
+    if (QQuickItem* root = rootObject()) {
+        root->setProperty("barModel", QVariant::fromValue(model));
+    }
+}
+
 void DeckPanel::setSlide(qreal slide)
 {
     if (qFuzzyCompare(m_slide, slide)) {

@@ -31,6 +31,7 @@ public:
     static QRect drawerGeometry(const QRect& screen);
 
     void setViewModel(DeckDrawerViewModel* model);
+    void setBarModel(QObject* model);
     void setKeyRouter(DeckKeyRouter* router) { m_router = router; }
     // Runs when the panel loses the focus to another application.
     std::function<void()> onFocusLost;

@@ -1,0 +1,251 @@
+#include "TopControlBarViewModel.h"
+
+#include "deck/DeckCacheManager.h"
+#include "model/Pinboard.h"
+
+#include <QVariantMap>
+
+TopControlBarViewModel::TopControlBarViewModel(DeckCacheManager& deck, QObject* parent)
+    : QObject(parent)
+    , m_deck(deck)
+{
+    for (const auto signal : {&DeckCacheManager::itemsReset, &DeckCacheManager::filterChanged,
+                              &DeckCacheManager::boardsChanged, &DeckCacheManager::activePinboardIDChanged}) {
+        connect(&m_deck, signal, this, &TopControlBarViewModel::changed);
+    }
+    connect(&m_deck, &DeckCacheManager::itemInserted, this, &TopControlBarViewModel::changed);
+    connect(&m_deck, &DeckCacheManager::itemRemoved, this, &TopControlBarViewModel::changed);
+    connect(&m_deck, &DeckCacheManager::itemChanged, this, &TopControlBarViewModel::changed);
+}
+
+const QStringList& TopControlBarViewModel::curatedEmojis()
+{
+    static const QStringList emojis{
+        QStringLiteral("🔑"),       QStringLiteral("📌"),      QStringLiteral("💼"),
+        QStringLiteral("🎨"),       QStringLiteral("💻"),      QStringLiteral("🚀"),
+        QStringLiteral("💡"),       QStringLiteral("📝"),      QStringLiteral("⭐️"),
+        QStringLiteral("🛠️"), QStringLiteral("📚"),      QStringLiteral("🏷️"),
+        QStringLiteral("🔍"),       QStringLiteral("⚡️"), QStringLiteral("🎯"),
+        QStringLiteral("🔒"),       QStringLiteral("📦"),      QStringLiteral("🌐"),
+        QStringLiteral("📸"),    QStringLiteral("💬"),      QStringLiteral("🧪"),
+        QStringLiteral("📊"),       QStringLiteral("☕️"), QStringLiteral("💎"),
+        QStringLiteral("❤️"),  QStringLiteral("🔥"),      QStringLiteral("📂"),
+        QStringLiteral("✨"),
+    };
+    return emojis;
+}
+
+const QStringList& TopControlBarViewModel::curatedColors()
+{
+    static const QStringList colors{QStringLiteral("#BF5AF2"), QStringLiteral("#0A84FF"),
+                                    QStringLiteral("#30D158"), QStringLiteral("#FF9F0A"),
+                                    QStringLiteral("#FF453A"), QStringLiteral("#64D2FF")};
+    return colors;
+}
+
+QString TopControlBarViewModel::capitalized(const QString& raw)
+{
+    return raw.isEmpty() ? raw : raw.left(1).toUpper() + raw.mid(1).toLower();
+}
+
+bool TopControlBarViewModel::hasActiveFilter() const
+{
+    const DeckFilter& filter = m_deck.filter();
+    return filter.selectedKind || filter.selectedSourceApp ||
+           filter.selectedDateFilter != DateFilterOption::any;
+}
+
+QString TopControlBarViewModel::filterLabel() const
+{
+    const DeckFilter& filter = m_deck.filter();
+    QStringList parts;
+    if (filter.selectedKind) {
+        parts << capitalized(DeckItemKinds::rawValue(*filter.selectedKind));
+    }
+    if (filter.selectedSourceApp) {
+        parts << *filter.selectedSourceApp;
+    }
+    if (filter.selectedDateFilter != DateFilterOption::any) {
+        parts << DateFilterOptions::rawValue(filter.selectedDateFilter);
+    }
+    return parts.isEmpty() ? QStringLiteral("Filters") : parts.join(QStringLiteral(", "));
+}
+
+QString TopControlBarViewModel::typeMenuTitle() const
+{
+    const auto& kind = m_deck.filter().selectedKind;
+    return QStringLiteral("Type: ") +
+           (kind ? capitalized(DeckItemKinds::rawValue(*kind)) : QStringLiteral("Any"));
+}
+
+QString TopControlBarViewModel::appMenuTitle() const
+{
+    return QStringLiteral("App: ") + m_deck.filter().selectedSourceApp.value_or(QStringLiteral("All"));
+}
+
+QString TopControlBarViewModel::dateMenuTitle() const
+{
+    return QStringLiteral("Date: ") + DateFilterOptions::rawValue(m_deck.filter().selectedDateFilter);
+}
+
+QStringList TopControlBarViewModel::kindNames() const
+{
+    QStringList names;
+    for (const DeckItemKind kind : DeckItemKinds::allCases) {
+        names << capitalized(DeckItemKinds::rawValue(kind));
+    }
+    return names;
+}
+
+QStringList TopControlBarViewModel::sourceApps() const
+{
+    return m_deck.availableSourceApps();
+}
+
+QStringList TopControlBarViewModel::dateFilters() const
+{
+    QStringList names;
+    for (const DateFilterOption option : DateFilterOptions::allCases) {
+        names << DateFilterOptions::rawValue(option);
+    }
+    return names;
+}
+
+QVariantList TopControlBarViewModel::chips() const
+{
+    const DeckItemList& items = m_deck.items();
+    const DeckFilter& filter = m_deck.filter();
+    qsizetype pinned = 0;
+    QHash<QUuid, qsizetype> perBoard;
+    for (const DeckItemPtr& item : items) {
+        pinned += item->isPinned() ? 1 : 0;
+        if (item->pinboardID()) {
+            ++perBoard[*item->pinboardID()];
+        }
+    }
+    QVariantList chips{
+        QVariantMap{{"kind", "all"},
+                    {"id", QString()},
+                    {"label", QStringLiteral("All")},
+                    {"count", int(items.size())},
+                    {"active", !filter.showPinnedOnly && !filter.activePinboardID}},
+        QVariantMap{{"kind", "pinned"},
+                    {"id", QString()},
+                    {"label", QStringLiteral("📌 Pinned")},
+                    {"count", int(pinned)},
+                    {"active", filter.showPinnedOnly}},
+    };
+    for (const PinboardPtr& board : m_deck.boards()) {
+        chips << QVariantMap{{"kind", "board"},
+                             {"id", board->id().toString(QUuid::WithoutBraces)},
+                             {"label", board->emoji() + u' ' + board->title()},
+                             {"count", int(perBoard.value(board->id()))},
+                             {"active", filter.activePinboardID == board->id()},
+                             {"color", board->badgeColorHex()}};
+    }
+    return chips;
+}
+
+void TopControlBarViewModel::setUpdateAvailable(bool available)
+{
+    if (m_updateAvailable != available) {
+        m_updateAvailable = available;
+        Q_EMIT updateAvailableChanged();
+    }
+}
+
+void TopControlBarViewModel::selectKind(int index)
+{
+    m_deck.setSelectedKind(index >= 0 && index < DeckItemKinds::allCases.size()
+                               ? std::optional<DeckItemKind>(DeckItemKinds::allCases.at(index))
+                               : std::nullopt);
+}
+
+void TopControlBarViewModel::selectSourceApp(const QString& name)
+{
+    m_deck.setSelectedSourceApp(name.isEmpty() ? std::nullopt : std::optional<QString>(name));
+}
+
+void TopControlBarViewModel::selectDateFilter(int index)
+{
+    if (index >= 0 && index < DateFilterOptions::allCases.size()) {
+        m_deck.setSelectedDateFilter(DateFilterOptions::allCases.at(index));
+    }
+}
+
+void TopControlBarViewModel::resetFilters()
+{
+    m_deck.setSelectedKind(std::nullopt);
+    m_deck.setSelectedSourceApp(std::nullopt);
+    m_deck.setSelectedDateFilter(DateFilterOption::any);
+}
+
+void TopControlBarViewModel::pressChip(const QString& kind, const QString& id)
+{
+    if (kind == QLatin1String("all")) {
+        m_deck.setShowPinnedOnly(false);
+        m_deck.setActivePinboardID(std::nullopt);
+    } else if (kind == QLatin1String("pinned")) {
+        m_deck.setShowPinnedOnly(!m_deck.filter().showPinnedOnly);
+        m_deck.setActivePinboardID(std::nullopt);
+    } else if (kind == QLatin1String("board")) {
+        const QUuid board(id);
+        m_deck.setShowPinnedOnly(false);
+        m_deck.setActivePinboardID(m_deck.activePinboardID() == board ? std::nullopt
+                                                                      : std::optional<QUuid>(board));
+    }
+}
+
+void TopControlBarViewModel::deleteBoard(const QString& id)
+{
+    for (const PinboardPtr& board : m_deck.boards()) {
+        if (board->id() == QUuid(id)) {
+            m_deck.deleteBoard(board);
+            return;
+        }
+    }
+}
+
+void TopControlBarViewModel::setNewBoardTitle(const QString& title)
+{
+    if (m_newBoardTitle != title) {
+        m_newBoardTitle = title;
+        Q_EMIT newBoardChanged();
+    }
+}
+
+void TopControlBarViewModel::setNewBoardEmoji(const QString& emoji)
+{
+    if (m_newBoardEmoji != emoji) {
+        m_newBoardEmoji = emoji;
+        Q_EMIT newBoardChanged();
+    }
+}
+
+void TopControlBarViewModel::setNewBoardColor(const QString& color)
+{
+    if (m_newBoardColor != color) {
+        m_newBoardColor = color;
+        Q_EMIT newBoardChanged();
+    }
+}
+
+void TopControlBarViewModel::setShowingNewBoardSheet(bool showing)
+{
+    if (m_showingNewBoardSheet != showing) {
+        m_showingNewBoardSheet = showing;
+        Q_EMIT newBoardChanged();
+    }
+}
+
+bool TopControlBarViewModel::createBoard()
+{
+    if (!canCreateBoard()) {
+        return false;
+    }
+    m_deck.createBoard(m_newBoardTitle.trimmed(), m_newBoardEmoji, m_newBoardColor);
+    m_newBoardTitle.clear();
+    m_showingNewBoardSheet = false;
+    Q_EMIT newBoardChanged();
+    return true;
+}
