@@ -277,6 +277,7 @@ void AppDelegate::showDrawer()
                 .dismiss = [this](bool immediately) { hideDrawer(immediately); },
             });
         model->setSettings(m_settings.get());
+        model->setPayloadReader(m_media.get());
         model->setAppIconLookup([files = m_desktopFiles](const QString& identity) {
             const auto entry = files->byId(identity);
             return entry && !entry->icon.isEmpty() &&

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls.Basic
 import Varnok.Drawer
 
 // One clip as a card: header with the source application and the age, a body by kind, and a footer with
@@ -31,6 +32,53 @@ Item {
     height: 255
 
     HoverHandler { id: hover }
+    TapHandler {
+        acceptedButtons: Qt.RightButton
+        onTapped: card.openActionsMenu()
+    }
+
+    // The actions menu, built from the view model's entries each time it opens.
+    function openActionsMenu() {
+        if (!card.viewModel)
+            return
+        const menu = menuComponent.createObject(card.Window.contentItem)
+        buildMenu(menu, card.viewModel.menuEntries(card.index))
+        menu.closed.connect(() => menu.destroy())
+        menu.popup()
+    }
+    function buildMenu(menu, entries) {
+        for (const entry of entries) {
+            if (entry.separator) {
+                menu.addItem(separatorComponent.createObject(menu.contentItem))
+            } else if (entry.submenu) {
+                const sub = menuComponent.createObject(card.Window.contentItem, { title: entry.text.replace(/&/g, "&&") })
+                buildMenu(sub, entry.submenu)
+                menu.addMenu(sub)
+            } else {
+                menu.addItem(itemComponent.createObject(menu.contentItem, { text: entry.text, entryAction: entry.action,
+                                                               destructive: entry.destructive === true }))
+            }
+        }
+    }
+    Component { id: menuComponent; Menu { margins: 6 } }
+    Component { id: separatorComponent; MenuSeparator {} }
+    Component {
+        id: itemComponent
+        MenuItem {
+            implicitHeight: 30
+            property string entryAction
+            property bool destructive: false
+            contentItem: Text {
+                leftPadding: 8
+                text: parent.text
+                font.family: DeckTheme.interfaceFont
+                font.pixelSize: 12
+                color: parent.destructive ? DeckTheme.appleRed : (parent.highlighted ? "white" : "black")
+                verticalAlignment: Text.AlignVCenter
+            }
+            onTriggered: card.viewModel.runMenuAction(card.index, entryAction)
+        }
+    }
     TapHandler {
         onTapped: {
             card.viewModel.select(card.index)

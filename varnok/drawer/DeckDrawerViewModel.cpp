@@ -8,6 +8,7 @@
 #include "deck/DeckCacheManager.h"
 #include "model/Clock.h"
 #include "model/Pinboard.h"
+#include "paste/TextFormatHelper.h"
 #include "settings/AppSettings.h"
 #include "shortcuts/KeyCodes.h"
 
@@ -16,6 +17,7 @@
 #include <QMimeDatabase>
 #include <QTimer>
 #include <QUrl>
+#include <QVariantMap>
 
 #include <algorithm>
 
@@ -418,6 +420,125 @@ QString DeckDrawerViewModel::fileIconSource(const QString& path) const
         return {};
     }
     return QStringLiteral("image://varnok/fileicon/") + QString::fromUtf8(QUrl::toPercentEncoding(path));
+}
+
+QVariantList DeckDrawerViewModel::menuEntries(int index) const
+{
+    if (!isValid(index)) {
+        return {};
+    }
+    const DeckItem& item = *m_items.at(index);
+    const auto entry = [](const QString& text, const QString& action) {
+        return QVariantMap{{"text", text}, {"action", action}};
+    };
+    const QVariantMap separator{{"separator", true}};
+    QVariantList entries{entry(QStringLiteral("Paste"), QStringLiteral("paste"))};
+    if (item.kind() != DeckItemKind::image) {
+        entries << entry(QStringLiteral("Paste as Plain Text"), QStringLiteral("pastePlain"));
+    }
+
+    // At most one transform submenu.
+    QVariantList transforms;
+    QString transformTitle;
+    if (item.kind() == DeckItemKind::image) {
+        if (m_payloads && item.resolvedImageData(*m_payloads)) {
+            transformTitle = QStringLiteral("Format Image & Paste");
+            transforms << entry(QStringLiteral("Base64 Data URL (data:image/...)"), QStringLiteral("dataURL"))
+                       << entry(QStringLiteral("Base64 (Raw String)"), QStringLiteral("base64"));
+        }
+    } else if (item.kind() != DeckItemKind::url) {
+        const QString text =
+            m_payloads ? item.resolvedText(*m_payloads) : item.rawText().value_or(item.previewText());
+        if (!text.isEmpty() && !TextFormatHelper::isURLString(text)) {
+            if (TextFormatHelper::isValidJSON(text)) {
+                transformTitle = QStringLiteral("Format JSON & Paste");
+                transforms << entry(QStringLiteral("Prettify (Multi-line Indented)"),
+                                    QStringLiteral("prettify"))
+                           << entry(QStringLiteral("Minify (Compact Single Line)"), QStringLiteral("minify"));
+            } else if (item.kind() == DeckItemKind::text || item.kind() == DeckItemKind::code) {
+                transformTitle = QStringLiteral("Format Text & Paste");
+                transforms << entry(QStringLiteral("Camel Case (camelCase)"), QStringLiteral("camel"))
+                           << entry(QStringLiteral("Snake Case (snake_case)"), QStringLiteral("snake"))
+                           << entry(QStringLiteral("All Uppercase (ABC)"), QStringLiteral("upper"))
+                           << entry(QStringLiteral("All Lowercase (abc)"), QStringLiteral("lower"));
+            }
+        }
+    }
+    if (!transforms.isEmpty()) {
+        entries << separator << QVariantMap{{"text", transformTitle}, {"submenu", transforms}};
+    }
+
+    entries << separator
+            << entry(item.isPinned() ? QStringLiteral("Unpin") : QStringLiteral("Pin"),
+                     QStringLiteral("togglePin"));
+    entries << separator;
+    const QList<PinboardPtr> boards = m_deck.boards();
+    if (!boards.isEmpty()) {
+        QVariantList boardEntries;
+        for (const PinboardPtr& board : boards) {
+            boardEntries << entry(board->emoji() + u' ' + board->title(),
+                                  QStringLiteral("board:") + board->id().toString(QUuid::WithoutBraces));
+        }
+        entries << QVariantMap{{"text", QStringLiteral("Add to Board")}, {"submenu", boardEntries}};
+        if (item.pinboardID()) {
+            entries << entry(QStringLiteral("Remove from Board"), QStringLiteral("removeFromBoard"));
+        }
+        entries << separator;
+    }
+    QVariantMap remove = entry(QStringLiteral("Delete"), QStringLiteral("delete"));
+    remove.insert(QStringLiteral("destructive"), true);
+    entries << remove;
+    return entries;
+}
+
+void DeckDrawerViewModel::runMenuAction(int index, const QString& action)
+{
+    if (!isValid(index)) {
+        return;
+    }
+    const DeckItemPtr item = m_items.at(index);
+    const auto text = [&] {
+        return m_payloads ? item->resolvedText(*m_payloads) : item->rawText().value_or(item->previewText());
+    };
+    const auto image = [&] {
+        return m_payloads ? item->resolvedImageData(*m_payloads).value_or(QByteArray()) : QByteArray();
+    };
+    if (action == QLatin1String("paste")) {
+        pasteItem(item, false);
+    } else if (action == QLatin1String("pastePlain")) {
+        pasteItem(item, true);
+    } else if (action == QLatin1String("prettify")) {
+        const QString source = text();
+        pasteCustomText(TextFormatHelper::beautifyJSON(source).value_or(source));
+    } else if (action == QLatin1String("minify")) {
+        const QString source = text();
+        pasteCustomText(TextFormatHelper::minifyJSON(source).value_or(source));
+    } else if (action == QLatin1String("camel")) {
+        pasteCustomText(TextFormatHelper::toCamelCase(text(), QLocale()));
+    } else if (action == QLatin1String("snake")) {
+        pasteCustomText(TextFormatHelper::toSnakeCase(text(), QLocale()));
+    } else if (action == QLatin1String("upper")) {
+        pasteCustomText(TextFormatHelper::toUppercase(text(), QLocale()));
+    } else if (action == QLatin1String("lower")) {
+        pasteCustomText(TextFormatHelper::toLowercase(text(), QLocale()));
+    } else if (action == QLatin1String("dataURL")) {
+        pasteCustomText(TextFormatHelper::toBase64DataURL(image()));
+    } else if (action == QLatin1String("base64")) {
+        pasteCustomText(TextFormatHelper::toBase64(image()));
+    } else if (action == QLatin1String("togglePin")) {
+        m_deck.togglePin(item);
+    } else if (action.startsWith(QLatin1String("board:"))) {
+        const QUuid id(action.mid(6));
+        for (const PinboardPtr& board : m_deck.boards()) {
+            if (board->id() == id) {
+                m_deck.putOnBoard(item, board);
+            }
+        }
+    } else if (action == QLatin1String("removeFromBoard")) {
+        m_deck.takeOffBoard(item);
+    } else if (action == QLatin1String("delete")) {
+        deleteAt(index);
+    }
 }
 
 void DeckDrawerViewModel::setSettings(AppSettings* settings)

@@ -6,12 +6,14 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
 #include <optional>
 
 class AppSettings;
+class PayloadReader;
 class DeckCacheManager;
 class NotificationCenter;
 class Pinboard;
@@ -102,6 +104,14 @@ public:
     bool showImagePreviews() const;
     Q_INVOKABLE void showAllImages();
     void setSettings(AppSettings* settings);
+    // Where payload files are read for the transforms of the card menu.
+    void setPayloadReader(const PayloadReader* payloads) { m_payloads = payloads; }
+
+    // The actions menu of the card at `index`: entries {text, action} or {separator: true} or
+    // {text, submenu: [...]}; "destructive" marks Delete.
+    Q_INVOKABLE QVariantList menuEntries(int index) const;
+    // Runs a menu entry's action on the card at `index`.
+    Q_INVOKABLE void runMenuAction(int index, const QString& action);
     QString filterIdentity() const;
     // The board the filter shows, when one is active and exists.
     std::shared_ptr<Pinboard> activeBoard() const;
@@ -176,4 +186,5 @@ private:
     bool m_keepSelection = false;
     QPointer<AppSettings> m_settings;
     std::function<bool(const QString&)> m_hasAppIcon;
+    const PayloadReader* m_payloads = nullptr;
 };

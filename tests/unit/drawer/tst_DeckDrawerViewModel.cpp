@@ -371,6 +371,105 @@ private Q_SLOTS:
         QCOMPARE(cards.rowCount(), 0);
     }
 
+    void cardMenus_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("withFile");
+        QTest::addColumn<QString>("transform");
+        QTest::addColumn<bool>("plainText");
+        const QString none;
+        QTest::newRow("JSON text") << int(DeckItemKind::text) << "{\"a\": [1, 2]}" << false
+                                   << "Format JSON & Paste" << true;
+        QTest::newRow("words") << int(DeckItemKind::code) << "let x = 1" << false << "Format Text & Paste"
+                               << true;
+        QTest::newRow("URL text") << int(DeckItemKind::text) << "https://example.org" << false << none
+                                  << true;
+        QTest::newRow("link") << int(DeckItemKind::url) << "https://example.org" << false << none << true;
+        QTest::newRow("colour") << int(DeckItemKind::color) << "#0A84FF" << false << none << true;
+        QTest::newRow("file") << int(DeckItemKind::file) << "notes.txt" << false << none << true;
+        QTest::newRow("image with its file")
+            << int(DeckItemKind::image) << "Image" << true << "Format Image & Paste" << false;
+        QTest::newRow("image without its file")
+            << int(DeckItemKind::image) << "Image" << false << none << false;
+    }
+
+    void cardMenus()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, text);
+        QFETCH(bool, withFile);
+        QFETCH(QString, transform);
+        QFETCH(bool, plainText);
+        DrawerFixture f(0);
+        f.model->setPayloadReader(f.env.media.get());
+        std::optional<QString> payload;
+        if (withFile) {
+            const auto saved = f.env.media->writeImageData(
+                QByteArray::fromBase64("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+"
+                                       "M9QDwADhgGAWjR9awAAAABJRU5ErkJggg=="));
+            QVERIFY(saved.value);
+            payload = saved.value->payloadFilename;
+        }
+        f.deck.upsertItem(
+            std::make_shared<DeckItem>(DeckItem::Attributes{.id = QUuid::createUuid(),
+                                                            .contentHash = ContentHash::sha256(text),
+                                                            .kind = DeckItemKind(kind),
+                                                            .previewText = text,
+                                                            .rawText = text,
+                                                            .payloadFilename = payload,
+                                                            .createdAt = f.env.clock.now()}));
+        QStringList lines;
+        for (const QVariant& entry : f.model->menuEntries(0)) {
+            const QVariantMap map = entry.toMap();
+            lines << (map.value("separator").toBool() ? QStringLiteral("-") : map.value("text").toString());
+        }
+        QStringList expected{"Paste"};
+        if (plainText) {
+            expected << "Paste as Plain Text";
+        }
+        if (!transform.isEmpty()) {
+            expected << "-" << transform;
+        }
+        expected << "-"
+                 << "Pin"
+                 << "-"
+                 << "Delete"; // no boards: no board entries, no extra separator
+        QCOMPARE(lines, expected);
+    }
+
+    void menuActions()
+    {
+        DrawerFixture f(0);
+        f.model->setPayloadReader(f.env.media.get());
+        f.copy(QStringLiteral("{\"b\":1,  \"a\":\"x/y\"}"));
+        f.takeLog();
+        f.model->runMenuAction(0, QStringLiteral("minify"));
+        QCOMPARE(f.takeLog(), (QStringList{"dismiss 1", "autoPasteText {\"a\":\"x/y\",\"b\":1}"}));
+        f.copy(QStringLiteral("hello big world"));
+        f.model->runMenuAction(0, QStringLiteral("camel"));
+        QCOMPARE(f.takeLog(), (QStringList{"dismiss 1", "autoPasteText helloBigWorld"}));
+
+        const PinboardPtr board = f.deck.createBoard(QStringLiteral("Work"), QStringLiteral("💼"));
+        QStringList lines;
+        for (const QVariant& entry : f.model->menuEntries(0)) {
+            const QVariantMap map = entry.toMap();
+            lines << (map.value("separator").toBool() ? QStringLiteral("-") : map.value("text").toString());
+        }
+        QCOMPARE(lines, (QStringList{"Paste", "Paste as Plain Text", "-", "Format Text & Paste", "-", "Pin",
+                                     "-", "Add to Board", "-", "Delete"}));
+        f.model->runMenuAction(0, "board:" + board->id().toString(QUuid::WithoutBraces));
+        QCOMPARE(f.model->items().first()->pinboardID(), board->id());
+        QVERIFY(f.model->menuEntries(0).at(7).toMap().value("text") == "Add to Board");
+        QCOMPARE(f.model->menuEntries(0).at(8).toMap().value("text"), QVariant("Remove from Board"));
+        f.model->runMenuAction(0, QStringLiteral("removeFromBoard"));
+        QVERIFY(!f.model->items().first()->pinboardID());
+        f.model->runMenuAction(0, QStringLiteral("togglePin"));
+        QCOMPARE(f.model->menuEntries(0).at(5).toMap().value("text"), QVariant("Unpin"));
+        f.model->runMenuAction(0, QStringLiteral("delete"));
+        QCOMPARE(f.deck.items().size(), 1);
+    }
+
     void wheelStaysWithinTheRow()
     {
         QCOMPARE(DeckDrawerViewModel::scrolledOffset(100, 4, 2000, 800), 96.0);
