@@ -43,8 +43,9 @@ sleep 0.3
 
 xdotool key ctrl+shift+v
 wait_for '[ -n "$(drawer)" ]' "the shortcut did not show the drawer"
-panel=$(drawer)
 sleep 0.4
+panel=$(drawer)
+[ -n "$panel" ] || fail "the drawer went away by itself after showing"
 eval "$(xdotool getwindowgeometry --shell "$panel")"
 read -r sw sh < <(xdpyinfo | awk '/dimensions:/ { split($2, d, "x"); print d[1], d[2] }')
 [ "$X" = 16 ] && [ "$WIDTH" = $(( sw - 32 )) ] && [ "$HEIGHT" = 340 ] && [ "$Y" = $(( sh - 344 )) ] \
@@ -79,7 +80,7 @@ wait_for '[ -n "$(xdotool search --onlyvisible --name "^Other$" 2>/dev/null)" ]'
 other=$(xdotool search --onlyvisible --name '^Other$' | head -1)
 xdotool key ctrl+shift+v
 wait_for '[ -n "$(drawer)" ]' "the drawer did not show a third time"
-sleep 0.5
+sleep 1
 xdotool windowactivate "$other"
 wait_for '[ -z "$(drawer)" ]' "activating another window did not hide the drawer"
 echo "ok"

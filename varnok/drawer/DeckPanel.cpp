@@ -42,6 +42,16 @@ DeckPanel::DeckPanel(QQmlEngine* engine)
         if (isActive() || !isVisible() || m_hiding) {
             return;
         }
+        // While the window manager is still settling the focus after the show (a busy machine, the key grab
+        // of the shortcut ending), losing it is not the user's doing: ask for it again.
+        if (m_shownAt.isValid() && m_shownAt.elapsed() < activationGraceMs) {
+            QTimer::singleShot(50, this, [this] {
+                if (isVisible() && !m_hiding && !isActive()) {
+                    requestActivate();
+                }
+            });
+            return;
+        }
         QTimer::singleShot(0, this, [this] {
             if (isVisible() && !m_hiding && !isActive() && !QGuiApplication::focusWindow() && onFocusLost) {
                 onFocusLost();
@@ -109,6 +119,7 @@ void DeckPanel::showDrawer(QScreen* screen)
     show();
     raise();
     requestActivate();
+    m_shownAt.start();
     m_animation->setDuration(showDurationMs);
     m_animation->setEasingCurve(QEasingCurve::OutCubic);
     m_animation->setStartValue(m_slide);

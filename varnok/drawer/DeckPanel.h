@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QQuickView>
 
@@ -23,6 +24,7 @@ public:
     static constexpr int bottomMargin = 4;
     static constexpr int showDurationMs = 240;
     static constexpr int hideDurationMs = 180;
+    static constexpr int activationGraceMs = 600;
 
     explicit DeckPanel(QQmlEngine* engine = nullptr);
     ~DeckPanel() override;
@@ -60,6 +62,7 @@ private:
     DeckKeyRouter* m_router = nullptr;
     std::unique_ptr<QPropertyAnimation> m_animation;
     std::function<void()> m_pendingCompletion;
+    QElapsedTimer m_shownAt;
     qreal m_slide = 1;
     bool m_hiding = false;
 };
