@@ -157,8 +157,10 @@ void DeckCacheManager::upsertItem(const DeckItemPtr& item)
     save();
 }
 
-void DeckCacheManager::deleteItem(const DeckItemPtr& item)
+void DeckCacheManager::deleteItem(const DeckItemPtr& itemRef)
 {
+    // Callers may pass a reference into a list that our own signals cause them to replace.
+    const DeckItemPtr item = itemRef;
     if (!m_context || !item) {
         return;
     }
@@ -178,8 +180,9 @@ void DeckCacheManager::deleteItem(const DeckItemPtr& item)
     save();
 }
 
-void DeckCacheManager::togglePin(const DeckItemPtr& item)
+void DeckCacheManager::togglePin(const DeckItemPtr& itemRef)
 {
+    const DeckItemPtr item = itemRef;
     if (!item) {
         return;
     }
@@ -191,8 +194,9 @@ void DeckCacheManager::togglePin(const DeckItemPtr& item)
     }
 }
 
-bool DeckCacheManager::itemDidChange(const DeckItemPtr& item)
+bool DeckCacheManager::itemDidChange(const DeckItemPtr& itemRef)
 {
+    const DeckItemPtr item = itemRef;
     if (!m_context || !item || !m_byHash.contains(item->contentHash(), item.get())) {
         return false;
     }
@@ -363,13 +367,15 @@ void DeckCacheManager::setItemBoard(const DeckItemPtr& item, const std::optional
     }
 }
 
-void DeckCacheManager::putOnBoard(const DeckItemPtr& item, const PinboardPtr& board)
+void DeckCacheManager::putOnBoard(const DeckItemPtr& itemRef, const PinboardPtr& board)
 {
+    const DeckItemPtr item = itemRef;
     setItemBoard(item, board->id());
 }
 
-void DeckCacheManager::takeOffBoard(const DeckItemPtr& item)
+void DeckCacheManager::takeOffBoard(const DeckItemPtr& itemRef)
 {
+    const DeckItemPtr item = itemRef;
     setItemBoard(item, std::nullopt);
 }
 

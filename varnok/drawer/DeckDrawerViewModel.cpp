@@ -255,9 +255,11 @@ void DeckDrawerViewModel::moveRight()
 void DeckDrawerViewModel::pasteSelected(bool plainText)
 {
     if (isValid(m_selectedIndex)) {
-        pasteItem(m_items.at(m_selectedIndex), plainText);
+        const DeckItemPtr item = m_items.at(m_selectedIndex);
+        pasteItem(item, plainText);
     } else if (!m_items.isEmpty()) {
-        pasteItem(m_items.first(), plainText);
+        const DeckItemPtr item = m_items.first();
+        pasteItem(item, plainText);
     }
 }
 
@@ -265,7 +267,8 @@ void DeckDrawerViewModel::quickPaste(int digit)
 {
     if (digit >= 1 && digit <= 9 && isValid(digit - 1)) {
         setSelectedIndex(digit - 1);
-        pasteItem(m_items.at(digit - 1), false);
+        const DeckItemPtr item = m_items.at(digit - 1);
+        pasteItem(item, false);
     }
 }
 
@@ -281,7 +284,8 @@ void DeckDrawerViewModel::deleteAt(int index)
     }
     // The drawer's own deletion keeps the selection where it was, clamped to the shorter list.
     m_keepSelection = true;
-    m_deck.deleteItem(m_items.at(index));
+    const DeckItemPtr item = m_items.at(index); // the list is replaced while the deck reports the removal
+    m_deck.deleteItem(item);
     refresh();
     m_keepSelection = false;
     if (m_selectedIndex >= count()) {
@@ -297,14 +301,16 @@ void DeckDrawerViewModel::togglePinSelected()
 void DeckDrawerViewModel::togglePinAt(int index)
 {
     if (isValid(index)) {
-        m_deck.togglePin(m_items.at(index));
+        const DeckItemPtr item = m_items.at(index);
+        m_deck.togglePin(item);
     }
 }
 
 void DeckDrawerViewModel::pasteAt(int index, bool plainText)
 {
     if (isValid(index)) {
-        pasteItem(m_items.at(index), plainText);
+        const DeckItemPtr item = m_items.at(index);
+        pasteItem(item, plainText);
     }
 }
 

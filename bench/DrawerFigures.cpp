@@ -1,0 +1,192 @@
+// The drawer on a deck of 100,000 clips: the shortcut to the drawer's first frame, one keystroke in the
+// search to the updated row on screen, the memory that showing the drawer adds, and the frame times while
+// the row scrolls. Needs an X session:
+//   tests/integration/run-in-xsession build/bin/varnok-bench-drawer
+#include "app/NotificationCenter.h"
+#include "capture/ContentHash.h"
+#include "deck/DeckCacheManager.h"
+#include "drawer/DeckDrawerViewModel.h"
+#include "drawer/DeckPanel.h"
+#include "drawer/TopControlBarViewModel.h"
+#include "platform/fake/FakeServices.h"
+#include "settings/AppSettings.h"
+#include "settings/UserDefaults.h"
+#include "statistics/AppStatisticsManager.h"
+#include "storage/MediaStorageService.h"
+#include "storage/MemoryStoreContext.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QTimer>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace {
+
+const char* kinds[] = {"text", "code", "url", "color"};
+
+DeckItemPtr makeClip(int n, const QDateTime& at)
+{
+    const QString text = n % 4 == 3 ? QStringLiteral("#%1").arg(n % 0xFFFFFF, 6, 16, QLatin1Char('0'))
+                                    : QStringLiteral("clip number %1 with some words to search").arg(n);
+    return std::make_shared<DeckItem>(
+        DeckItem::Attributes{.id = QUuid::createUuid(),
+                             .contentHash = ContentHash::sha256(text),
+                             .kind = DeckItemKinds::fromRawValue(QString::fromLatin1(kinds[n % 4])).value(),
+                             .previewText = text,
+                             .rawText = text,
+                             .payloadSizeBytes = text.size(),
+                             .sourceAppBundleID = QStringLiteral("bench"),
+                             .sourceAppName = QStringLiteral("Bench"),
+                             .headerTintHex = QStringLiteral("#0A84FF"),
+                             .metadataSubtitle = QStringLiteral("%1 chars").arg(text.size()),
+                             .createdAt = at});
+}
+
+qint64 residentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:")) {
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+        }
+    }
+    return 0;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// Waits for the next frame the window puts on screen; the time it took, in milliseconds.
+double untilNextFrame(QQuickWindow& window, const QElapsedTimer& since)
+{
+    bool swapped = false;
+    const auto connection = QObject::connect(&window, &QQuickWindow::frameSwapped, [&] { swapped = true; });
+    QElapsedTimer limit;
+    limit.start();
+    while (!swapped && limit.elapsed() < 2000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    QObject::disconnect(connection);
+    return since.nsecsElapsed() / 1e6;
+}
+
+void settle(int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QGuiApplication application(argc, argv);
+    QTextStream out(stdout);
+
+    QTemporaryDir folder;
+    MediaStorageService media(folder.path());
+    UserDefaults defaults(folder.filePath(QStringLiteral("varnok.conf")));
+    FakeLoginItemService loginItems;
+    FakeAccessibilityTrust trust;
+    AppSettings settings(defaults, loginItems, trust, NotificationCenter::shared());
+    AppSettings::setShared(&settings);
+    AppStatisticsManager statistics(defaults);
+    MemoryStoreContext store;
+    const QDateTime start = QDateTime::currentDateTimeUtc().addDays(-30);
+    for (int i = 0; i < 100'000; ++i) {
+        store.insert(makeClip(i, start.addSecs(i * 20)));
+    }
+    DeckCacheManager deck(media, settings, statistics);
+    deck.configure(&store);
+
+    // As the application does at start-up: the drawer's window and views are made once.
+    DeckPanel panel;
+    QScreen* screen = QGuiApplication::primaryScreen();
+    settle(300);
+    const qint64 before = residentKiB();
+
+    std::vector<double> shows;
+    std::unique_ptr<DeckDrawerViewModel> model;
+    std::unique_ptr<TopControlBarViewModel> bar;
+    for (int round = 0; round < 12; ++round) {
+        QElapsedTimer timer;
+        timer.start();
+        auto nextModel = std::make_unique<DeckDrawerViewModel>(deck, NotificationCenter::shared(),
+                                                               DeckDrawerViewModel::Actions{});
+        auto nextBar = std::make_unique<TopControlBarViewModel>(deck);
+        panel.setBarModel(nextBar.get());
+        panel.setViewModel(nextModel.get());
+        model = std::move(nextModel);
+        bar = std::move(nextBar);
+        panel.showDrawer(screen);
+        shows.push_back(untilNextFrame(panel, timer));
+        settle(300);
+        if (round == 0) {
+            out << "memory added by the first showing: " << (residentKiB() - before) / 1024.0 << " MiB" << Qt::endl;
+        }
+        if (round < 11) {
+            panel.hideDrawer(true);
+            settle(100);
+        }
+    }
+    out << "shortcut to first frame: first " << shows.front() << " ms, median of the next 11 "
+        << median(std::vector<double>(shows.begin() + 1, shows.end())) << " ms" << Qt::endl;
+
+    std::vector<double> keys;
+    QString typed;
+    for (const QChar c : QStringLiteral("number 4")) {
+        typed += c;
+        QElapsedTimer timer;
+        timer.start();
+        model->setSearchText(typed);
+        keys.push_back(untilNextFrame(panel, timer));
+        settle(50);
+    }
+    out << "keystroke to updated row: median " << median(keys) << " ms, slowest "
+        << *std::max_element(keys.begin(), keys.end()) << " ms (" << model->count() << " clips match \"" << typed
+        << "\")" << Qt::endl;
+    model->setSearchText(QString());
+    settle(200);
+
+    QQuickItem* row = panel.rootObject()->findChild<QQuickItem*>(QStringLiteral("cardRow"));
+    std::vector<qint64> swaps;
+    QElapsedTimer clock;
+    clock.start();
+    QObject::connect(&panel, &QQuickWindow::frameSwapped, [&] { swaps.push_back(clock.nsecsElapsed()); });
+    QTimer step;
+    step.setTimerType(Qt::PreciseTimer);
+    step.setInterval(16);
+    QObject::connect(&step, &QTimer::timeout, [&] {
+        row->setProperty("contentX", row->property("contentX").toDouble() + 24);
+    });
+    step.start();
+    settle(3000);
+    step.stop();
+    int dropped = 0;
+    std::vector<double> intervals;
+    for (size_t i = 1; i < swaps.size(); ++i) {
+        const double ms = (swaps[i] - swaps[i - 1]) / 1e6;
+        intervals.push_back(ms);
+        dropped += ms > 25 ? int(ms / 16.7) - 1 : 0;
+    }
+    out << "scrolling for 3 s: " << swaps.size() / 3.0 << " frames per second, median frame interval "
+        << median(intervals) << " ms, " << dropped << " frames dropped" << Qt::endl;
+    return 0;
+}
