@@ -139,7 +139,8 @@ int main(int argc, char* argv[])
         shows.push_back(untilNextFrame(panel, timer));
         settle(300);
         if (round == 0) {
-            out << "memory added by the first showing: " << (residentKiB() - before) / 1024.0 << " MiB" << Qt::endl;
+            out << "memory added by the first showing: " << (residentKiB() - before) / 1024.0 << " MiB"
+                << Qt::endl;
         }
         if (round < 11) {
             panel.hideDrawer(true);
@@ -160,8 +161,8 @@ int main(int argc, char* argv[])
         settle(50);
     }
     out << "keystroke to updated row: median " << median(keys) << " ms, slowest "
-        << *std::max_element(keys.begin(), keys.end()) << " ms (" << model->count() << " clips match \"" << typed
-        << "\")" << Qt::endl;
+        << *std::max_element(keys.begin(), keys.end()) << " ms (" << model->count() << " clips match \""
+        << typed << "\")" << Qt::endl;
     model->setSearchText(QString());
     settle(200);
 
@@ -173,9 +174,8 @@ int main(int argc, char* argv[])
     QTimer step;
     step.setTimerType(Qt::PreciseTimer);
     step.setInterval(16);
-    QObject::connect(&step, &QTimer::timeout, [&] {
-        row->setProperty("contentX", row->property("contentX").toDouble() + 24);
-    });
+    QObject::connect(&step, &QTimer::timeout,
+                     [&] { row->setProperty("contentX", row->property("contentX").toDouble() + 24); });
     step.start();
     settle(3000);
     step.stop();
