@@ -1,3 +1,4 @@
+#include "PasteSupport.h"
 #include "TestSupport.h"
 #include "capture/PasteboardMonitor.h"
 #include "capture/TextPayloadBuilder.h"
@@ -26,24 +27,6 @@
 #include <memory>
 
 namespace {
-
-struct Payloads : PayloadReader {
-    std::optional<QString> loadTextPayload(const QString&) const override { return std::nullopt; }
-    std::optional<QByteArray> loadFile(const QString& name) const override
-    {
-        return files.contains(name) ? std::optional<QByteArray>(files.value(name)) : std::nullopt;
-    }
-    QHash<QString, QByteArray> files;
-};
-
-DeckItem clip(DeckItemKind kind, const QString& preview, std::optional<QString> raw,
-              std::optional<QString> payload = std::nullopt)
-{
-    return DeckItem(DeckItem::Attributes{.kind = kind,
-                                         .previewText = preview,
-                                         .rawText = std::move(raw),
-                                         .payloadFilename = std::move(payload)});
-}
 
 // Runs a client to its end without blocking the event loop: we may own the clipboard it reads.
 QByteArray output(const QString& program, const QStringList& args, const QByteArray& input = {})

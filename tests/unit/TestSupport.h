@@ -8,6 +8,8 @@
 #include "statistics/AppStatisticsManager.h"
 #include "storage/MediaStorageService.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -52,3 +54,16 @@ private:
     std::unique_ptr<AppSettings> m_settings;
     std::unique_ptr<AppStatisticsManager> m_statistics;
 };
+
+// A PNG file of one colour.
+inline QByteArray filledPng(int width, int height, const QColor& color,
+                            QImage::Format format = QImage::Format_RGB32)
+{
+    QImage image(width, height, format);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}

@@ -1,6 +1,7 @@
 #include "DeckDrawerViewModel.h"
 
 #include "CardBodies.h"
+#include "DeckKeyRouter.h"
 #include "app/NotificationCenter.h"
 #include "app/Notifications.h"
 #include "capture/ContentHash.h"
@@ -23,19 +24,6 @@
 
 namespace {
 const QString customSourceID = QStringLiteral("com.varnok.custom");
-
-bool isTypedText(const QString& characters)
-{
-    if (characters.isEmpty()) {
-        return false;
-    }
-    for (const char32_t c : characters.toUcs4()) {
-        if (c < 32 || c == 127 || QChar::category(c) == QChar::Other_Control) {
-            return false;
-        }
-    }
-    return true;
-}
 } // namespace
 
 DeckDrawerViewModel::DeckDrawerViewModel(DeckCacheManager& deck, NotificationCenter& notifications,
@@ -55,10 +43,13 @@ DeckDrawerViewModel::DeckDrawerViewModel(DeckCacheManager& deck, NotificationCen
     connect(&m_deck, &DeckCacheManager::itemInserted, this, &DeckDrawerViewModel::refresh);
     connect(&m_deck, &DeckCacheManager::itemRemoved, this, &DeckDrawerViewModel::refresh);
     connect(&m_deck, &DeckCacheManager::itemMoved, this, &DeckDrawerViewModel::refresh);
-    // A clip that changes (a pin, a board) may enter or leave the filtered list.
     connect(&m_deck, &DeckCacheManager::itemChanged, this, [this](const DeckItemPtr& item) {
         m_cards.itemChanged(item);
-        refresh();
+        // A changed clip (a pin, a board, a link's title, a new time) can enter or leave the list only
+        // through a filter; without one the deck is not filtered again for it.
+        if (!m_deck.filter().isEmpty()) {
+            refresh();
+        }
     });
 
     connect(&m_deck, &DeckCacheManager::filterChanged, this, &DeckDrawerViewModel::searchTextChanged);
@@ -209,12 +200,7 @@ bool DeckDrawerViewModel::handleKey(quint16 keyCode, quint32 modifiers, const QS
         return true;
     case KeyCodes::deleteKey:
         if (!m_deck.filter().searchText.isEmpty()) {
-            QString text = m_deck.filter().searchText;
-            // The last character, not the last UTF-16 unit.
-            const QList<uint> points = text.toUcs4();
-            text =
-                QString::fromUcs4(reinterpret_cast<const char32_t*>(points.constData()), points.size() - 1);
-            m_deck.setSearchText(text);
+            m_deck.setSearchText(DeckKeyRouter::withoutLastCharacter(m_deck.filter().searchText));
             setSearchFocused(true);
         } else {
             deleteSelected();
@@ -230,7 +216,7 @@ bool DeckDrawerViewModel::handleKey(quint16 keyCode, quint32 modifiers, const QS
     default:
         break;
     }
-    if (isTypedText(characters)) {
+    if (DeckKeyRouter::isTypedText(characters)) {
         m_deck.setSearchText(m_deck.filter().searchText + characters);
         setSearchFocused(true);
         return true;
@@ -316,31 +302,27 @@ void DeckDrawerViewModel::pasteAt(int index, bool plainText)
 
 void DeckDrawerViewModel::pasteItem(const DeckItemPtr& item, bool plainText)
 {
-    if (!item) {
-        return;
+    if (item) {
+        paste([&] { run(m_actions.autoPaste, item, plainText); },
+              [&] { run(m_actions.copyToClipboard, item, plainText); });
     }
-    if (m_actions.isTrusted && m_actions.isTrusted()) {
-        run(m_actions.dismiss, true);
-        run(m_actions.autoPaste, item, plainText);
-        return;
-    }
-    // Without the permission the clip goes to the clipboard as a paste would put it, and the user pastes.
-    run(m_actions.recordPaste);
-    run(m_actions.copyToClipboard, item, plainText);
-    run(m_actions.playPasteSound);
-    run(m_actions.dismiss, true);
-    QTimer::singleShot(blockedNoticeDelayMs, this, [this] { run(m_actions.showBlockedNotice); });
 }
 
 void DeckDrawerViewModel::pasteCustomText(const QString& text)
 {
+    paste([&] { run(m_actions.autoPasteText, text); }, [&] { run(m_actions.copyTextToClipboard, text); });
+}
+
+void DeckDrawerViewModel::paste(const std::function<void()>& autoPaste, const std::function<void()>& copy)
+{
     if (m_actions.isTrusted && m_actions.isTrusted()) {
         run(m_actions.dismiss, true);
-        run(m_actions.autoPasteText, text);
+        autoPaste();
         return;
     }
+    // Without the permission the content goes to the clipboard as a paste would put it, and the user pastes.
     run(m_actions.recordPaste);
-    run(m_actions.copyTextToClipboard, text);
+    copy();
     run(m_actions.playPasteSound);
     run(m_actions.dismiss, true);
     QTimer::singleShot(blockedNoticeDelayMs, this, [this] { run(m_actions.showBlockedNotice); });

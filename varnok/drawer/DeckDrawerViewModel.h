@@ -169,6 +169,8 @@ private:
             action(std::forward<Args>(args)...);
         }
     }
+    // Auto-paste with the permission; without it, copy to the clipboard and tell the user.
+    void paste(const std::function<void()>& autoPaste, const std::function<void()>& copy);
     bool isValid(int index) const { return index >= 0 && index < count(); }
     void refresh();
     void observe(const QString& name, std::function<void(const QVariant&)> handler);

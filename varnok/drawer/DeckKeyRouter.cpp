@@ -5,17 +5,26 @@
 #include "deck/DeckCacheManager.h"
 #include "shortcuts/KeyCodes.h"
 
-namespace {
-bool hasControlCharacter(const QString& characters)
+bool DeckKeyRouter::isTypedText(const QString& characters)
 {
+    if (characters.isEmpty()) {
+        return false;
+    }
     for (const char32_t c : characters.toUcs4()) {
         if (c < 32 || c == 127 || QChar::category(c) == QChar::Other_Control) {
-            return true;
+            return false;
         }
     }
-    return false;
+    return true;
 }
-} // namespace
+
+QString DeckKeyRouter::withoutLastCharacter(const QString& text)
+{
+    const QList<uint> points = text.toUcs4();
+    return points.isEmpty()
+               ? QString()
+               : QString::fromUcs4(reinterpret_cast<const char32_t*>(points.constData()), points.size() - 1);
+}
 
 DeckKeyRouter::DeckKeyRouter(DeckCacheManager& deck, NotificationCenter& notifications, Actions actions)
     : m_deck(deck)
@@ -71,9 +80,7 @@ bool DeckKeyRouter::route(quint16 keyCode, quint32 modifiers, const QString& cha
         if (text.isEmpty()) {
             m_notifications.post(Notifications::varnokDeleteSelected);
         } else {
-            const QList<uint> points = text.toUcs4();
-            m_deck.setSearchText(
-                QString::fromUcs4(reinterpret_cast<const char32_t*>(points.constData()), points.size() - 1));
+            m_deck.setSearchText(withoutLastCharacter(text));
             focusSearch();
         }
         return true;
@@ -81,8 +88,7 @@ bool DeckKeyRouter::route(quint16 keyCode, quint32 modifiers, const QString& cha
     default:
         break;
     }
-    if (characters.isEmpty() || hasControlCharacter(characters) ||
-        (modifiers & (KeyCodes::commandMask | KeyCodes::controlMask))) {
+    if (!isTypedText(characters) || (modifiers & (KeyCodes::commandMask | KeyCodes::controlMask))) {
         return false;
     }
     m_deck.setSearchText(m_deck.filter().searchText + characters);

@@ -18,6 +18,11 @@ public:
 
     DeckKeyRouter(DeckCacheManager& deck, NotificationCenter& notifications, Actions actions);
 
+    // Key text that may go into the search: not empty, and without control characters.
+    static bool isTypedText(const QString& characters);
+    // The text without its last character (not its last UTF-16 unit).
+    static QString withoutLastCharacter(const QString& text);
+
     // True when the press was used and must go no further. `editingSearch`: the search field has the focus.
     bool route(quint16 keyCode, quint32 modifiers, const QString& characters, bool editingSearch);
 

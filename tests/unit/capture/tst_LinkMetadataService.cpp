@@ -15,13 +15,7 @@ const QString siteName = QStringLiteral("news.example");
 
 QByteArray png(int width, int height)
 {
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return filledPng(width, height, Qt::darkCyan);
 }
 
 // Names the tests use, and what they resolve to; anything else resolves to nothing.

@@ -1,3 +1,4 @@
+#include "PasteSupport.h"
 #include "TestSupport.h"
 #include "capture/PasteboardMonitor.h"
 #include "capture/TextPayloadBuilder.h"
@@ -20,37 +21,9 @@ namespace {
 const RunningApplication editor{QStringLiteral("org.gnome.TextEditor"), QStringLiteral("Text Editor"), 42, 7};
 const RunningApplication xterm{QStringLiteral("debian-xterm"), QStringLiteral("XTerm"), 44, 9};
 
-struct Payloads : PayloadReader {
-    std::optional<QString> loadTextPayload(const QString& name) const override
-    {
-        const auto bytes = loadFile(name);
-        return bytes ? std::optional<QString>(QString::fromUtf8(*bytes)) : std::nullopt;
-    }
-    std::optional<QByteArray> loadFile(const QString& name) const override
-    {
-        return files.contains(name) ? std::optional<QByteArray>(files.value(name)) : std::nullopt;
-    }
-    QHash<QString, QByteArray> files;
-};
-
-DeckItem clip(DeckItemKind kind, const QString& preview, std::optional<QString> raw,
-              std::optional<QString> payload = std::nullopt)
-{
-    return DeckItem(DeckItem::Attributes{.kind = kind,
-                                         .previewText = preview,
-                                         .rawText = std::move(raw),
-                                         .payloadFilename = std::move(payload)});
-}
-
 QByteArray png(int width, int height)
 {
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(Qt::red);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return filledPng(width, height, Qt::red);
 }
 
 QList<SyntheticKey> chord(bool terminal)

@@ -19,13 +19,7 @@ int mode(const QString& path)
 
 QByteArray png(int width, int height)
 {
-    QImage image(width, height, QImage::Format_ARGB32);
-    image.fill(QColor(10, 132, 255, 128));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return filledPng(width, height, QColor(10, 132, 255, 128), QImage::Format_ARGB32);
 }
 } // namespace
 
