@@ -1,7 +1,8 @@
 // The drawer on a deck of 100,000 clips: the shortcut to the drawer's first frame, one keystroke in the
 // search to the updated row on screen, the memory that showing the drawer adds, and the frame times while
-// the row scrolls. Needs an X session:
+// the row scrolls, after the warm-up the application does at start-up. Needs an X session:
 //   tests/integration/run-in-xsession build/bin/varnok-bench-drawer
+#include "app/GraphicsChoice.h"
 #include "app/NotificationCenter.h"
 #include "capture/ContentHash.h"
 #include "deck/DeckCacheManager.h"
@@ -19,6 +20,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -99,6 +101,14 @@ int main(int argc, char* argv[])
 {
     QGuiApplication application(argc, argv);
     QTextStream out(stdout);
+    // The renderer the application would choose on this machine.
+    GraphicsChoice::apply();
+    out << "renderer: "
+        << (GraphicsChoice::preferSoftware(QProcessEnvironment::systemEnvironment(),
+                                           GraphicsChoice::renderDevices())
+                ? "Qt Quick software"
+                : "OpenGL")
+        << Qt::endl;
 
     QTemporaryDir folder;
     MediaStorageService media(folder.path());
@@ -120,7 +130,21 @@ int main(int argc, char* argv[])
     DeckPanel panel;
     QScreen* screen = QGuiApplication::primaryScreen();
     settle(300);
-    const qint64 before = residentKiB();
+    qint64 before = residentKiB();
+    {
+        QElapsedTimer timer;
+        timer.start();
+        auto warmModel = std::make_unique<DeckDrawerViewModel>(deck, NotificationCenter::shared(),
+                                                               DeckDrawerViewModel::Actions{});
+        auto warmBar = std::make_unique<TopControlBarViewModel>(deck);
+        panel.setBarModel(warmBar.get());
+        panel.setViewModel(warmModel.get());
+        panel.warmUp(screen);
+        out << "warm-up at start-up: " << timer.nsecsElapsed() / 1e6 << " ms, "
+            << (residentKiB() - before) / 1024.0 << " MiB" << Qt::endl;
+        settle(300);
+        before = residentKiB();
+    }
 
     std::vector<double> shows;
     std::unique_ptr<DeckDrawerViewModel> model;

@@ -164,6 +164,11 @@ void AppDelegate::applicationDidFinishLaunching()
     step(QStringLiteral("store"));
     setupDeckPanel();
     step(QStringLiteral("deckPanel"));
+    if (m_storeContainer->store()) {
+        installDrawerModels();
+        m_deckPanel->warmUp(QGuiApplication::primaryScreen());
+        step(QStringLiteral("deckPanelWarmUp"));
+    }
     m_shortcuts->onHotKeyTriggered = [this] { QTimer::singleShot(0, this, [this] { toggleDrawer(); }); };
     step(QStringLiteral("hotKeyAction"));
     m_shortcuts->start();
@@ -252,53 +257,58 @@ void AppDelegate::showDrawer()
     }
     if (m_storeContainer && m_storeContainer->store()) {
         // Fresh view state at every showing; the filters live in the deck and stay.
-        const std::optional<RunningApplication> target = previousApp();
-        auto model = std::make_unique<DeckDrawerViewModel>(
-            *m_deck, NotificationCenter::shared(),
-            DeckDrawerViewModel::Actions{
-                .isTrusted = [this] { return m_platform.trust->isTrusted(); },
-                .autoPaste = [this, target](const DeckItemPtr& item,
-                                            bool plain) { m_paster->pasteItem(*item, plain, target); },
-                .autoPasteText = [this,
-                                  target](const QString& text) { m_paster->pasteCustomString(text, target); },
-                .copyToClipboard =
-                    [this](const DeckItemPtr& item, bool plain) {
-                        m_paster->writeOwnContent(AutoPaster::contentFor(*item, plain, *m_media));
-                    },
-                .copyTextToClipboard =
-                    [this](const QString& text) {
-                        m_paster->writeOwnContent(PasteboardContent{text, {}, {}});
-                    },
-                .recordPaste = [this] { m_statistics->recordNewPaste(); },
-                .playPasteSound = [this] { m_sounds->playPasteSound(); },
-                .showBlockedNotice = [this] { showAccessibilityBlockedNotice(); },
-                .refreshAccessibility = [this] { m_settings->refreshAccessibilityStatus(); },
-                .openSettings = [this] { hideDrawer(false, [this] { openSettings(); }); },
-                .dismiss = [this](bool immediately) { hideDrawer(immediately); },
-            });
-        model->setSettings(m_settings.get());
-        model->setPayloadReader(m_media.get());
-        model->setAppIconLookup([files = m_desktopFiles](const QString& identity) {
-            const auto entry = files->byId(identity);
-            return entry && !entry->icon.isEmpty() &&
-                   (entry->icon.startsWith(u'/') || QIcon::hasThemeIcon(entry->icon));
-        });
-        auto bar = std::make_unique<TopControlBarViewModel>(*m_deck);
-        bar->setUpdateAvailable(m_updates->availableUpdate().has_value());
-        m_deckPanel->setBarModel(bar.get());
-        if (m_barModel) {
-            m_barModel.release()->deleteLater();
-        }
-        m_barModel = std::move(bar);
-        m_deckPanel->setViewModel(model.get());
-        // The old model goes once the new one is in place (a key handler may still be running in it).
-        if (m_drawerModel) {
-            m_drawerModel.release()->deleteLater();
-        }
-        m_drawerModel = std::move(model);
+        installDrawerModels();
     }
     QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
     m_deckPanel->showDrawer(screen ? screen : QGuiApplication::primaryScreen());
+}
+
+void AppDelegate::installDrawerModels()
+{
+    const std::optional<RunningApplication> target = previousApp();
+    auto model = std::make_unique<DeckDrawerViewModel>(
+        *m_deck, NotificationCenter::shared(),
+        DeckDrawerViewModel::Actions{
+            .isTrusted = [this] { return m_platform.trust->isTrusted(); },
+            .autoPaste = [this, target](const DeckItemPtr& item,
+                                        bool plain) { m_paster->pasteItem(*item, plain, target); },
+            .autoPasteText = [this,
+                              target](const QString& text) { m_paster->pasteCustomString(text, target); },
+            .copyToClipboard =
+                [this](const DeckItemPtr& item, bool plain) {
+                    m_paster->writeOwnContent(AutoPaster::contentFor(*item, plain, *m_media));
+                },
+            .copyTextToClipboard =
+                [this](const QString& text) {
+                    m_paster->writeOwnContent(PasteboardContent{text, {}, {}});
+                },
+            .recordPaste = [this] { m_statistics->recordNewPaste(); },
+            .playPasteSound = [this] { m_sounds->playPasteSound(); },
+            .showBlockedNotice = [this] { showAccessibilityBlockedNotice(); },
+            .refreshAccessibility = [this] { m_settings->refreshAccessibilityStatus(); },
+            .openSettings = [this] { hideDrawer(false, [this] { openSettings(); }); },
+            .dismiss = [this](bool immediately) { hideDrawer(immediately); },
+        });
+    model->setSettings(m_settings.get());
+    model->setPayloadReader(m_media.get());
+    model->setAppIconLookup([files = m_desktopFiles](const QString& identity) {
+        const auto entry = files->byId(identity);
+        return entry && !entry->icon.isEmpty() &&
+               (entry->icon.startsWith(u'/') || QIcon::hasThemeIcon(entry->icon));
+    });
+    auto bar = std::make_unique<TopControlBarViewModel>(*m_deck);
+    bar->setUpdateAvailable(m_updates->availableUpdate().has_value());
+    m_deckPanel->setBarModel(bar.get());
+    if (m_barModel) {
+        m_barModel.release()->deleteLater();
+    }
+    m_barModel = std::move(bar);
+    m_deckPanel->setViewModel(model.get());
+    // The old model goes once the new one is in place (a key handler may still be running in it).
+    if (m_drawerModel) {
+        m_drawerModel.release()->deleteLater();
+    }
+    m_drawerModel = std::move(model);
 }
 
 void AppDelegate::hideDrawer(bool immediately, std::function<void()> completion)

@@ -109,6 +109,8 @@ private:
     void createServices();
     void setupStoreContainer();
     void setupDeckPanel();
+    // Fresh view models for the drawer, handed to the panel.
+    void installDrawerModels();
     void buildApplicationMenu();
     void hideApplication();
     void setActivationPolicy(ActivationPolicy policy);

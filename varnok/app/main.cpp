@@ -1,4 +1,5 @@
 #include "AppDelegate.h"
+#include "GraphicsChoice.h"
 #include "InstanceGuard.h"
 
 #include <QApplication>
@@ -14,6 +15,7 @@ int main(int argc, char* argv[])
     QApplication::setOrganizationName(QStringLiteral("varnok"));
     QApplication::setDesktopFileName(QStringLiteral("varnok"));
     QApplication::setQuitOnLastWindowClosed(false);
+    GraphicsChoice::apply();
 
     // A second start hands over to the running instance, which brings up its settings window.
     InstanceGuard guard;

@@ -105,6 +105,13 @@ bool DeckFilter::searchMatches(const DeckItem& item, const Search& search)
     return raw && raw->size() != item.previewText().size() && in(*raw);
 }
 
+bool DeckFilter::narrows(const DeckFilter& wider) const
+{
+    DeckFilter rest = *this;
+    rest.searchText = wider.searchText;
+    return rest == wider && searchText.contains(wider.searchText);
+}
+
 DeckItemList DeckFilter::apply(const DeckItemList& items, const QDateTime& now, const QTimeZone& zone) const
 {
     if (isEmpty()) {

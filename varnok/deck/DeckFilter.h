@@ -31,6 +31,9 @@ struct DeckFilter {
 
     bool operator==(const DeckFilter&) const = default;
     bool isEmpty() const { return *this == DeckFilter{}; }
+    // True when every clip this filter passes is also passed by `wider`: the same filter with a search
+    // text that this one's contains. Typing one more letter narrows, so only the shown clips need a look.
+    bool narrows(const DeckFilter& wider) const;
 
     // The clips of `items` that pass, in their order. `now` and `zone` define the calendar days.
     DeckItemList apply(const DeckItemList& items, const QDateTime& now, const QTimeZone& zone) const;

@@ -29,7 +29,8 @@ public:
 
     using QAbstractListModel::QAbstractListModel;
 
-    // Replaces the rows.
+    // Replaces the rows. A list that only gained or lost clips is told to the views as inserted and
+    // removed rows near the front, so the cards shown are kept.
     void setItems(DeckItemList items);
     const DeckItemList& items() const { return m_items; }
     // A clip's attributes changed: its row is redrawn.

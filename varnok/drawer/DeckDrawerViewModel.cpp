@@ -34,6 +34,7 @@ DeckDrawerViewModel::DeckDrawerViewModel(DeckCacheManager& deck, NotificationCen
     , m_actions(std::move(actions))
 {
     m_items = m_deck.filteredItems();
+    m_shownFilter = m_deck.filter();
     m_cards.setItems(m_items);
     m_identity = filterIdentity();
     for (const auto signal : {&DeckCacheManager::itemsReset, &DeckCacheManager::filterChanged,
@@ -78,10 +79,14 @@ void DeckDrawerViewModel::observe(const QString& name, std::function<void(const 
 void DeckDrawerViewModel::refresh()
 {
     const ContentState stateBefore = contentState();
-    DeckItemList items = m_deck.filteredItems();
-    const bool sameOrder =
-        std::equal(items.cbegin(), items.cend(), m_items.cbegin(), m_items.cend(),
-                   [](const DeckItemPtr& a, const DeckItemPtr& b) { return a->id() == b->id(); });
+    // A search that only grew looks at the clips shown, not at the whole deck. Every change of the
+    // deck's clips comes here with an unchanged filter and takes the full pass.
+    const DeckFilter& filter = m_deck.filter();
+    DeckItemList items = filter != m_shownFilter && filter.narrows(m_shownFilter)
+                             ? filter.apply(m_items, Clock::shared().now(), Clock::shared().timeZone())
+                             : m_deck.filteredItems();
+    m_shownFilter = filter;
+    const bool sameOrder = std::equal(items.cbegin(), items.cend(), m_items.cbegin(), m_items.cend());
     m_items = std::move(items);
     if (!sameOrder) {
         m_cards.setItems(m_items);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "deck/DeckFilter.h"
 #include "deck/DeckListModel.h"
 #include "model/DeckItem.h"
 
@@ -179,6 +180,8 @@ private:
     NotificationCenter& m_notifications;
     Actions m_actions;
     DeckItemList m_items;
+    // The filter m_items was made with.
+    DeckFilter m_shownFilter;
     DeckListModel m_cards;
     QString m_identity;
     int m_selectedIndex = 0;

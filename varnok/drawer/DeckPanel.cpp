@@ -4,6 +4,7 @@
 #include "DeckKeyRouter.h"
 #include "shortcuts/KeyCodes.h"
 
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainterPath>
@@ -97,7 +98,7 @@ void DeckPanel::updateMask()
 {
     // Without a compositor the window's clear parts would show black: only the slab is part of the window.
     const qreal top = m_slide * height;
-    if (top >= height - 1) {
+    if (top >= height - 1 || m_warmingUp) {
         setMask(QRegion(0, height - 1, 1, 1));
         return;
     }
@@ -125,6 +126,33 @@ void DeckPanel::showDrawer(QScreen* screen)
     m_animation->setStartValue(m_slide);
     m_animation->setEndValue(0.0);
     m_animation->start();
+}
+
+void DeckPanel::warmUp(QScreen* screen, int timeoutMs)
+{
+    if (!screen || isVisible()) {
+        return;
+    }
+    const Qt::WindowFlags shownFlags = flags();
+    m_warmingUp = true;
+    setFlags(shownFlags | Qt::WindowDoesNotAcceptFocus);
+    // Beyond the screen's far corner, one pixel wide: the window manager may keep it on the screen.
+    QRect place = drawerGeometry(screen->geometry());
+    place.moveTopLeft(screen->virtualGeometry().bottomRight() + QPoint(1, 1));
+    setGeometry(place);
+    m_slide = 0;
+    updateMask();
+    QEventLoop loop;
+    const auto drawn = connect(this, &QQuickWindow::frameSwapped, &loop, &QEventLoop::quit);
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    show();
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    disconnect(drawn);
+    hide();
+    m_warmingUp = false;
+    setFlags(shownFlags);
+    setSlide(1);
+    updateMask();
 }
 
 void DeckPanel::hideDrawer(bool immediately, std::function<void()> completion)

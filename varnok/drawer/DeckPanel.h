@@ -39,6 +39,10 @@ public:
     std::function<void()> onFocusLost;
 
     void showDrawer(QScreen* screen);
+    // Draws the drawer once where nobody sees it and without taking the focus, so that the first real
+    // showing finds the graphics set up (on a software renderer that is most of a first frame's time).
+    // Returns once the frame is on screen, or after `timeoutMs`.
+    void warmUp(QScreen* screen, int timeoutMs = 3000);
     void hideDrawer(bool immediately, std::function<void()> completion = {});
     bool isShowing() const { return isVisible() && !m_hiding; }
 
@@ -65,4 +69,5 @@ private:
     QElapsedTimer m_shownAt;
     qreal m_slide = 1;
     bool m_hiding = false;
+    bool m_warmingUp = false;
 };

@@ -9,13 +9,50 @@ TopControlBarViewModel::TopControlBarViewModel(DeckCacheManager& deck, QObject* 
     : QObject(parent)
     , m_deck(deck)
 {
-    for (const auto signal : {&DeckCacheManager::itemsReset, &DeckCacheManager::filterChanged,
-                              &DeckCacheManager::boardsChanged, &DeckCacheManager::activePinboardIDChanged}) {
-        connect(&m_deck, signal, this, &TopControlBarViewModel::changed);
+    m_shownFilter = m_deck.filter();
+    m_shownFilter.searchText.clear();
+    connect(&m_deck, &DeckCacheManager::filterChanged, this, &TopControlBarViewModel::deckFilterChanged);
+    connect(&m_deck, &DeckCacheManager::activePinboardIDChanged, this,
+            &TopControlBarViewModel::deckFilterChanged);
+    connect(&m_deck, &DeckCacheManager::boardsChanged, this, &TopControlBarViewModel::changed);
+    connect(&m_deck, &DeckCacheManager::itemsReset, this, &TopControlBarViewModel::deckContentsChanged);
+    connect(&m_deck, &DeckCacheManager::itemInserted, this, &TopControlBarViewModel::deckContentsChanged);
+    connect(&m_deck, &DeckCacheManager::itemRemoved, this, &TopControlBarViewModel::deckContentsChanged);
+    connect(&m_deck, &DeckCacheManager::itemChanged, this, &TopControlBarViewModel::deckContentsChanged);
+}
+
+void TopControlBarViewModel::deckContentsChanged()
+{
+    m_counts.reset();
+    m_sourceApps.reset();
+    Q_EMIT changed();
+}
+
+void TopControlBarViewModel::deckFilterChanged()
+{
+    DeckFilter filter = m_deck.filter();
+    filter.searchText.clear();
+    if (filter != m_shownFilter) {
+        m_shownFilter = std::move(filter);
+        Q_EMIT changed();
     }
-    connect(&m_deck, &DeckCacheManager::itemInserted, this, &TopControlBarViewModel::changed);
-    connect(&m_deck, &DeckCacheManager::itemRemoved, this, &TopControlBarViewModel::changed);
-    connect(&m_deck, &DeckCacheManager::itemChanged, this, &TopControlBarViewModel::changed);
+}
+
+const TopControlBarViewModel::Counts& TopControlBarViewModel::counts() const
+{
+    if (!m_counts) {
+        Counts counts;
+        const DeckItemList& items = m_deck.items();
+        counts.all = items.size();
+        for (const DeckItemPtr& item : items) {
+            counts.pinned += item->isPinned() ? 1 : 0;
+            if (item->pinboardID()) {
+                ++counts.perBoard[*item->pinboardID()];
+            }
+        }
+        m_counts = std::move(counts);
+    }
+    return *m_counts;
 }
 
 const QStringList& TopControlBarViewModel::curatedEmojis()
@@ -99,7 +136,10 @@ QStringList TopControlBarViewModel::kindNames() const
 
 QStringList TopControlBarViewModel::sourceApps() const
 {
-    return m_deck.availableSourceApps();
+    if (!m_sourceApps) {
+        m_sourceApps = m_deck.availableSourceApps();
+    }
+    return *m_sourceApps;
 }
 
 QStringList TopControlBarViewModel::dateFilters() const
@@ -113,33 +153,25 @@ QStringList TopControlBarViewModel::dateFilters() const
 
 QVariantList TopControlBarViewModel::chips() const
 {
-    const DeckItemList& items = m_deck.items();
     const DeckFilter& filter = m_deck.filter();
-    qsizetype pinned = 0;
-    QHash<QUuid, qsizetype> perBoard;
-    for (const DeckItemPtr& item : items) {
-        pinned += item->isPinned() ? 1 : 0;
-        if (item->pinboardID()) {
-            ++perBoard[*item->pinboardID()];
-        }
-    }
+    const Counts& counted = counts();
     QVariantList chips{
         QVariantMap{{"kind", "all"},
                     {"id", QString()},
                     {"label", QStringLiteral("All")},
-                    {"count", int(items.size())},
+                    {"count", int(counted.all)},
                     {"active", !filter.showPinnedOnly && !filter.activePinboardID}},
         QVariantMap{{"kind", "pinned"},
                     {"id", QString()},
                     {"label", QStringLiteral("📌 Pinned")},
-                    {"count", int(pinned)},
+                    {"count", int(counted.pinned)},
                     {"active", filter.showPinnedOnly}},
     };
     for (const PinboardPtr& board : m_deck.boards()) {
         chips << QVariantMap{{"kind", "board"},
                              {"id", board->id().toString(QUuid::WithoutBraces)},
                              {"label", board->emoji() + u' ' + board->title()},
-                             {"count", int(perBoard.value(board->id()))},
+                             {"count", int(counted.perBoard.value(board->id()))},
                              {"active", filter.activePinboardID == board->id()},
                              {"color", board->badgeColorHex()}};
     }

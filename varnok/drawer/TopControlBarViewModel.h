@@ -1,10 +1,16 @@
 #pragma once
 
+#include "deck/DeckFilter.h"
+
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QUuid>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
+
+#include <optional>
 
 class DeckCacheManager;
 
@@ -80,7 +86,21 @@ Q_SIGNALS:
     void updateAvailableChanged();
 
 private:
+    // The counts behind the chips, worked out once per change of the deck rather than per reading.
+    struct Counts {
+        qsizetype all = 0;
+        qsizetype pinned = 0;
+        QHash<QUuid, qsizetype> perBoard;
+    };
+    const Counts& counts() const;
+    void deckContentsChanged();
+    void deckFilterChanged();
+
     DeckCacheManager& m_deck;
+    // The filter as last shown, without its search text: typing in the search field changes nothing here.
+    DeckFilter m_shownFilter;
+    mutable std::optional<Counts> m_counts;
+    mutable std::optional<QStringList> m_sourceApps;
     QString m_newBoardTitle;
     QString m_newBoardEmoji = QStringLiteral("🔑");
     QString m_newBoardColor = QStringLiteral("#BF5AF2");

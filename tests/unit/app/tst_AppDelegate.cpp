@@ -117,9 +117,9 @@ private Q_SLOTS:
         AppFixture f;
         f.delegate->applicationDidFinishLaunching();
         QCOMPARE(f.delegate->startupSteps(),
-                 (QStringList{"shared", "store", "deckPanel", "hotKeyAction", "hotKeyStart",
-                              "activationObserver", "monitor", "telemetry", "updateCheck", "permissionCheck",
-                              "applicationIcon", "applicationMenu", "statusMenu"}));
+                 (QStringList{"shared", "store", "deckPanel", "deckPanelWarmUp", "hotKeyAction",
+                              "hotKeyStart", "activationObserver", "monitor", "telemetry", "updateCheck",
+                              "permissionCheck", "applicationIcon", "applicationMenu", "statusMenu"}));
         QCOMPARE(AppDelegate::shared(), f.delegate.get());
         QVERIFY(f.hotKeys->isRegistered(Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier));
         // Trusted: no alert and no change of policy.

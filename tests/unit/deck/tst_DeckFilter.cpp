@@ -152,6 +152,24 @@ private Q_SLOTS:
         }
     }
 
+    void narrows()
+    {
+        const auto with = [](const QString& text, bool pinned = false) {
+            DeckFilter f;
+            f.searchText = text;
+            f.showPinnedOnly = pinned;
+            return f;
+        };
+        QVERIFY(with(QStringLiteral("ab")).narrows(with(QStringLiteral("a"))));
+        QVERIFY(with(QStringLiteral("xaby")).narrows(with(QStringLiteral("ab"))));
+        QVERIFY(with(QStringLiteral("a")).narrows(with(QString())));
+        QVERIFY(with(QStringLiteral("a")).narrows(with(QStringLiteral("a"))));
+        QVERIFY(!with(QStringLiteral("a")).narrows(with(QStringLiteral("ab"))));
+        QVERIFY(!with(QStringLiteral("ac")).narrows(with(QStringLiteral("ab"))));
+        QVERIFY(!with(QStringLiteral("ab"), true).narrows(with(QStringLiteral("a"))));
+        QVERIFY(!with(QStringLiteral("ab")).narrows(with(QStringLiteral("a"), true)));
+    }
+
     void sourceApps()
     {
         const DeckItemList items{make({.preview = QStringLiteral("1"), .app = QStringLiteral("Safari")}),

@@ -371,6 +371,51 @@ private Q_SLOTS:
         QCOMPARE(cards.rowCount(), 0);
     }
 
+    // Typing and deleting letters tells the views which rows went and came, never a reset, and the rows
+    // are always the deck's filtered clips, also when a copy arrives or another filter changes meanwhile.
+    void searchEditsTheRowsInPlace()
+    {
+        DrawerFixture f(0);
+        for (int i = 0; i < 150; ++i) {
+            f.copy(QStringLiteral("%1 %2")
+                       .arg(i % 3 == 0   ? "apple"
+                            : i % 3 == 1 ? "apricot"
+                                         : "banana")
+                       .arg(i));
+        }
+        DeckListModel& cards = *f.model->cards();
+        QAbstractItemModelTester tester(&cards, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QSignalSpy resets(&cards, &QAbstractItemModel::modelReset);
+        const auto shown = [&] {
+            QStringList texts;
+            for (int row = 0; row < cards.rowCount(); ++row) {
+                texts << cards.data(cards.index(row), DeckListModel::PreviewTextRole).toString();
+            }
+            return texts;
+        };
+        const auto expected = [&] {
+            QStringList texts;
+            for (const DeckItemPtr& item : f.deck.filteredItems()) {
+                texts << item->previewText();
+            }
+            return texts;
+        };
+        for (const char* text : {"a", "ap", "apr", "ap", "a", "", "1", "14", "149", "14", "1", "", "ban"}) {
+            f.model->setSearchText(QString::fromLatin1(text));
+            QCOMPARE(shown(), expected());
+        }
+        QCOMPARE(resets.count(), 0);
+        f.copy(QStringLiteral("banana new"));
+        QCOMPARE(shown().first(), QStringLiteral("banana new"));
+        f.model->setSearchText(QStringLiteral("bana"));
+        f.deck.setSelectedKind(DeckItemKind::code);
+        QCOMPARE(shown(), expected());
+        f.deck.setSelectedKind(std::nullopt);
+        f.model->setSearchText(QStringLiteral("banan"));
+        QCOMPARE(shown(), expected());
+        QCOMPARE(shown().size(), 51);
+    }
+
     void cardMenus_data()
     {
         QTest::addColumn<int>("kind");

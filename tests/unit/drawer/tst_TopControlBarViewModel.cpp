@@ -109,6 +109,16 @@ private Q_SLOTS:
         f.bar.deleteBoard(id);
         QCOMPARE(f.chipLine(), QStringLiteral("All 3* | 📌 Pinned 1"));
         QVERIFY(!pinned->pinboardID());
+
+        // Typing changes nothing in the bar; a copy or a pin changes the counts just read.
+        QSignalSpy changed(&f.bar, &TopControlBarViewModel::changed);
+        f.deck.setSearchText(QStringLiteral("on"));
+        QCOMPARE(changed.count(), 0);
+        const DeckItemPtr four = f.copy(QStringLiteral("four"), QStringLiteral("Notes"));
+        f.deck.togglePin(four);
+        QCOMPARE(f.chipLine(), QStringLiteral("All 4* | 📌 Pinned 2"));
+        QVERIFY(f.bar.sourceApps().contains(QStringLiteral("Notes")));
+        QVERIFY(changed.count() >= 2);
     }
 
     void newBoardForm()

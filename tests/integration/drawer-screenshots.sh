@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# Pictures of the drawer for the documentation, taken from the running application on a virtual desktop:
+# the empty deck, cards of every kind, a search without results and the new-board form, in one theme.
+#   tests/integration/run-in-xsession tests/integration/drawer-screenshots.sh build/bin/varnok docs/screenshots Dark
+set -euo pipefail
+app="$1"
+shots="$2"
+theme="${3:-Dark}"
+suffix="${theme,,}"
+
+fail() { echo "drawer-screenshots: $*"; exit 1; }
+pids=()
+cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; }
+trap cleanup EXIT
+mkdir -p "$shots"
+conf="$XDG_CONFIG_HOME/varnok/varnok.conf"
+[ "$theme" = Light ] && echo "varnok.themeMode=Light" >> "$conf"
+xsetroot -solid "#5b6b7d" 2>/dev/null || true
+
+"$app" > "${TMPDIR:-/tmp}/varnok-screenshots.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 1 100); do
+    grep -q '^varnok.drawerShortcutModifiers=' "$conf" 2>/dev/null && break
+    sleep 0.1
+done
+sleep 0.5
+
+drawer() { xdotool search --onlyvisible --name '^varnok$' 2>/dev/null | head -1 || true; }
+show() {
+    xdotool key ctrl+shift+v
+    for _ in $(seq 1 50); do [ -n "$(drawer)" ] && break; sleep 0.1; done
+    [ -n "$(drawer)" ] || fail "the drawer did not show"
+    sleep 0.6
+}
+hide() {
+    xdotool key Escape
+    sleep 0.6
+}
+# The drawer with a band of the desktop above it.
+shoot() {
+    local panel
+    panel=$(drawer)
+    eval "$(xdotool getwindowgeometry --shell "$panel")"
+    import -window root -crop "$(( WIDTH + 32 ))x$(( HEIGHT + 24 ))+$(( X - 16 ))+$(( Y - 20 ))" "$shots/$1-$suffix.png"
+    echo "$shots/$1-$suffix.png"
+}
+
+show
+shoot drawer-empty
+hide
+
+scratch=$(mktemp -d)
+convert -size 960x600 gradient:'#0A84FF-#BF5AF2' -fill white -pointsize 64 -gravity center \
+        -annotate 0 'varnok' "$scratch/picture.png"
+copy_text() { printf '%s' "$1" | xclip -selection clipboard; sleep 0.8; }
+printf 'file:///usr/share/common-licenses/GPL-3\r\n' | xclip -selection clipboard -t text/uri-list
+sleep 0.8
+xclip -selection clipboard -t image/png -i "$scratch/picture.png"
+sleep 1.5
+copy_text 'https://www.debian.org/releases/bookworm/'
+copy_text '#FF9F0A'
+copy_text "$(printf 'func greet(name: String) -> String {\n    // Say hello\n    return "Hello, \\(name)!"\n}')"
+copy_text 'Meeting moved to Thursday at 10:30, room 4B. Bring the printed agenda.'
+
+show
+shoot drawer-cards
+xdotool type --delay 40 'zzqx'
+sleep 0.6
+shoot drawer-no-results
+xdotool key Escape
+sleep 0.4
+# The new-board button follows the chips; its place is read from the picture of the cards.
+eval "$(xdotool getwindowgeometry --shell "$(drawer)")"
+xdotool mousemove "$(( X + ${NEW_BOARD_X:-548} ))" "$(( Y + 33 ))" click 1
+sleep 0.6
+xdotool type --delay 40 'Work'
+sleep 0.4
+import -window root -crop "$(( WIDTH + 32 ))x$(( 340 + 24 ))+$(( X - 16 ))+$(( Y - 20 ))" "$shots/drawer-new-board-$suffix.png"
+echo "$shots/drawer-new-board-$suffix.png"
+rm -rf "$scratch"
