@@ -41,7 +41,7 @@ shoot() {
     local panel
     panel=$(drawer)
     eval "$(xdotool getwindowgeometry --shell "$panel")"
-    import -window root -crop "$(( WIDTH + 32 ))x$(( HEIGHT + 24 ))+$(( X - 16 ))+$(( Y - 20 ))" "$shots/$1-$suffix.png"
+    import -window root -crop "$(( WIDTH + 32 ))x$(( HEIGHT + 24 ))+$(( X - 16 ))+$(( Y - 20 ))" +repage "$shots/$1-$suffix.png"
     echo "$shots/$1-$suffix.png"
 }
 
@@ -49,6 +49,12 @@ show
 shoot drawer-empty
 hide
 
+# The copies come from a terminal in front, as they would on a desktop.
+xterm -title Terminal -geometry 100x20+200+120 -e sleep 600 &
+pids+=($!)
+for _ in $(seq 1 50); do [ -n "$(xdotool search --onlyvisible --name '^Terminal$' 2>/dev/null)" ] && break; sleep 0.1; done
+xdotool windowactivate --sync "$(xdotool search --onlyvisible --name '^Terminal$' | head -1)"
+sleep 0.3
 scratch=$(mktemp -d)
 convert -size 960x600 gradient:'#0A84FF-#BF5AF2' -fill white -pointsize 64 -gravity center \
         -annotate 0 'varnok' "$scratch/picture.png"
@@ -75,6 +81,6 @@ xdotool mousemove "$(( X + ${NEW_BOARD_X:-548} ))" "$(( Y + 33 ))" click 1
 sleep 0.6
 xdotool type --delay 40 'Work'
 sleep 0.4
-import -window root -crop "$(( WIDTH + 32 ))x$(( 340 + 24 ))+$(( X - 16 ))+$(( Y - 20 ))" "$shots/drawer-new-board-$suffix.png"
-echo "$shots/drawer-new-board-$suffix.png"
+# The window has grown upwards to hold the form.
+shoot drawer-new-board
 rm -rf "$scratch"

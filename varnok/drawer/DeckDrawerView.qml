@@ -16,7 +16,8 @@ Item {
         objectName: "drawerSlab"
         width: parent.width
         height: 340
-        y: root.slide * height
+        // At the bottom of the window, which grows upwards while a tall popover is open.
+        y: root.height - height + root.slide * height
 
         Rectangle {
             anchors.fill: parent
@@ -41,6 +42,8 @@ Item {
                 width: parent.width
                 viewModel: root.viewModel
                 model: root.barModel
+                panel: root.panel
+                drawer: slab
             }
 
             // Content area
@@ -144,6 +147,42 @@ Item {
                         font.family: DeckTheme.interfaceFont
                         font.pixelSize: 11
                         color: DeckTheme.textSecondary
+                    }
+                    Rectangle {
+                        id: addItemButton
+                        objectName: "addItemButton"
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        width: addItemRow.implicitWidth + 28
+                        height: addItemRow.implicitHeight + 14
+                        radius: height / 2
+                        color: DeckTheme.appleBlue
+                        Row {
+                            id: addItemRow
+                            anchors.centerIn: parent
+                            spacing: 5
+                            Text {
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: DeckTheme.symbol("plus.circle.fill")
+                                font.family: DeckTheme.symbolFont
+                                font.pixelSize: 13
+                                color: "white"
+                            }
+                            Text {
+                                text: "Add Item to " + (root.viewModel ? root.viewModel.activeBoardTitle : "")
+                                font.family: DeckTheme.interfaceFont
+                                font.pixelSize: 12
+                                font.weight: Font.DemiBold
+                                color: "white"
+                            }
+                        }
+                        TapHandler { onTapped: root.viewModel.showingAddCardToBoard = true }
+                        BoardEditorPopover {
+                            viewModel: root.viewModel
+                            x: (addItemButton.width - width) / 2
+                            y: -(implicitHeight + 6)
+                            visible: root.viewModel ? root.viewModel.showingAddCardToBoard : false
+                            onClosed: if (root.viewModel) root.viewModel.cancelAddToBoard()
+                        }
                     }
                 }
 

@@ -41,7 +41,7 @@ void DeckKeyRouter::focusSearch()
     m_notifications.post(Notifications::varnokFocusSearch);
 }
 
-bool DeckKeyRouter::route(quint16 keyCode, quint32 modifiers, const QString& characters, bool editingSearch)
+bool DeckKeyRouter::route(quint16 keyCode, quint32 modifiers, const QString& characters, bool editingText)
 {
     if (keyCode == KeyCodes::escape) {
         if (!m_deck.filter().searchText.isEmpty()) {
@@ -51,7 +51,7 @@ bool DeckKeyRouter::route(quint16 keyCode, quint32 modifiers, const QString& cha
         }
         return true;
     }
-    if (editingSearch) {
+    if (editingText) {
         return false;
     }
     if (modifiers & KeyCodes::commandMask) {

@@ -23,8 +23,9 @@ public:
     // The text without its last character (not its last UTF-16 unit).
     static QString withoutLastCharacter(const QString& text);
 
-    // True when the press was used and must go no further. `editingSearch`: the search field has the focus.
-    bool route(quint16 keyCode, quint32 modifiers, const QString& characters, bool editingSearch);
+    // True when the press was used and must go no further. `editingText`: a text field (the search field or
+    // a form's field) has the focus and handles its own keys.
+    bool route(quint16 keyCode, quint32 modifiers, const QString& characters, bool editingText);
 
 private:
     void focusSearch();

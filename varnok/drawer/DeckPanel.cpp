@@ -15,9 +15,14 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 constexpr quint16 noKeyCode = 0xFFFF;
 constexpr qreal cornerRadius = 24;
+constexpr qreal popoverCornerRadius = 12;
+constexpr int popoverSpare = 8;
 } // namespace
 
 DeckPanel::DeckPanel(QQmlEngine* engine)
@@ -97,14 +102,43 @@ void DeckPanel::setSlide(qreal slide)
 void DeckPanel::updateMask()
 {
     // Without a compositor the window's clear parts would show black: only the slab is part of the window.
-    const qreal top = m_slide * height;
-    if (top >= height - 1 || m_warmingUp) {
-        setMask(QRegion(0, height - 1, 1, 1));
+    const int windowHeight = m_roomAbove + height;
+    const qreal top = m_roomAbove + m_slide * height;
+    if (m_slide * height >= height - 1 || m_warmingUp) {
+        setMask(QRegion(0, windowHeight - 1, 1, 1));
         return;
     }
-    QPainterPath slab;
-    slab.addRoundedRect(QRectF(0, top, width(), height), cornerRadius, cornerRadius);
-    setMask(QRegion(slab.toFillPolygon().toPolygon()).intersected(QRect(0, 0, width(), height)));
+    const auto rounded = [](const QRectF& rect, qreal radius) {
+        QPainterPath path;
+        path.addRoundedRect(rect, radius, radius);
+        return QRegion(path.toFillPolygon().toPolygon());
+    };
+    // The two shapes are joined as regions: as one path, the part where they overlap would cancel out.
+    QRegion shape = rounded(QRectF(0, top, width(), height), cornerRadius);
+    if (!m_popoverArea.isEmpty()) {
+        shape += rounded(m_popoverArea.translated(0, top), popoverCornerRadius);
+    }
+    setMask(shape.intersected(QRect(0, 0, width(), windowHeight)));
+}
+
+void DeckPanel::setRoomAbove(int room)
+{
+    if (room == m_roomAbove) {
+        return;
+    }
+    const QRect drawer = geometry().adjusted(0, m_roomAbove, 0, 0);
+    m_roomAbove = room;
+    setGeometry(drawer.adjusted(0, -room, 0, 0));
+    Q_EMIT roomAboveChanged();
+}
+
+void DeckPanel::setPopoverArea(const QRectF& area)
+{
+    m_popoverArea = area.isEmpty() ? QRectF() : area;
+    // A few pixels to spare, so that the popover is not pushed or shrunk to fit the window.
+    setRoomAbove(m_popoverArea.isEmpty() ? 0
+                                         : std::max(0, int(std::ceil(-m_popoverArea.top())) + popoverSpare));
+    updateMask();
 }
 
 void DeckPanel::showDrawer(QScreen* screen)
@@ -114,6 +148,8 @@ void DeckPanel::showDrawer(QScreen* screen)
     }
     m_hiding = false;
     m_animation->stop();
+    m_popoverArea = QRectF();
+    setRoomAbove(0);
     setGeometry(drawerGeometry(screen->geometry()));
     setSlide(1);
     updateMask();
@@ -183,6 +219,8 @@ void DeckPanel::hideDrawer(bool immediately, std::function<void()> completion)
     m_animation->stop();
     m_hiding = false;
     hide();
+    m_popoverArea = QRectF();
+    setRoomAbove(0);
     setSlide(1);
     Q_EMIT hidden();
     if (auto done = std::exchange(m_pendingCompletion, {})) {
@@ -201,16 +239,31 @@ void DeckPanel::focusSearchField()
     field->setProperty("cursorPosition", field->property("text").toString().size());
 }
 
-bool DeckPanel::routeKey(QKeyEvent* event)
+bool DeckPanel::focusInTextField() const
 {
-    const quint16 code = KeyCodes::keyCode(event->key()).value_or(noKeyCode);
-    const quint32 modifiers = KeyCodes::modifierMask(event->modifiers());
     const QQuickItem* focus = activeFocusItem();
-    const bool editingSearch = focus && focus->objectName() == QLatin1String("searchField");
-    if (m_router && m_router->route(code, modifiers, event->text(), editingSearch)) {
-        return true;
+    return focus && (focus->inherits("QQuickTextInput") || focus->inherits("QQuickTextEdit"));
+}
+
+bool DeckPanel::focusInPopover() const
+{
+    for (const QQuickItem* item = activeFocusItem(); item; item = item->parentItem()) {
+        if (item->inherits("QQuickPopupItem")) {
+            return true;
+        }
     }
     return false;
+}
+
+bool DeckPanel::routeKey(QKeyEvent* event)
+{
+    // An open popover (a form) keeps all of its keys, Escape closing it.
+    if (focusInPopover()) {
+        return false;
+    }
+    const quint16 code = KeyCodes::keyCode(event->key()).value_or(noKeyCode);
+    const quint32 modifiers = KeyCodes::modifierMask(event->modifiers());
+    return m_router && m_router->route(code, modifiers, event->text(), focusInTextField());
 }
 
 bool DeckPanel::event(QEvent* event)
@@ -225,9 +278,7 @@ bool DeckPanel::event(QEvent* event)
     }
     key->ignore();
     const bool handled = QQuickView::event(event);
-    const QQuickItem* focus = activeFocusItem();
-    const bool editingSearch = focus && focus->objectName() == QLatin1String("searchField");
-    if (!key->isAccepted() && !editingSearch && m_model) {
+    if (!key->isAccepted() && !focusInTextField() && !focusInPopover() && m_model) {
         const quint16 code = KeyCodes::keyCode(key->key()).value_or(noKeyCode);
         if (m_model->handleKey(code, KeyCodes::modifierMask(key->modifiers()), key->text())) {
             key->accept();

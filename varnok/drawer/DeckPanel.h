@@ -17,6 +17,8 @@ class DeckPanel : public QQuickView {
     Q_OBJECT
     // 0: the content is in place; 1: it is below the window's bottom edge.
     Q_PROPERTY(qreal slide READ slide WRITE setSlide NOTIFY slideChanged)
+    // The height the window has grown by above the drawer, to hold a popover.
+    Q_PROPERTY(int roomAbove READ roomAbove NOTIFY roomAboveChanged)
 
 public:
     static constexpr int height = 340;
@@ -50,9 +52,15 @@ public:
     void setSlide(qreal slide);
     // Moves the keyboard focus to the search field with the caret at the end.
     void focusSearchField();
+    // The place of an open popover relative to the drawer's top left corner; an empty rectangle when it
+    // closes. A popover reaching above the drawer makes the window grow upwards while it is open, the
+    // drawer staying where it is.
+    Q_INVOKABLE void setPopoverArea(const QRectF& area);
+    int roomAbove() const { return m_roomAbove; }
 
 Q_SIGNALS:
     void slideChanged();
+    void roomAboveChanged();
     void hidden();
 
 protected:
@@ -61,12 +69,18 @@ protected:
 private:
     bool routeKey(QKeyEvent* event);
     void updateMask();
+    void setRoomAbove(int room);
+    // Where the keyboard focus is: in a text field (the search field among them), in an open popover.
+    bool focusInTextField() const;
+    bool focusInPopover() const;
 
     QPointer<DeckDrawerViewModel> m_model;
     DeckKeyRouter* m_router = nullptr;
     std::unique_ptr<QPropertyAnimation> m_animation;
     std::function<void()> m_pendingCompletion;
     QElapsedTimer m_shownAt;
+    QRectF m_popoverArea; // relative to the drawer's top left corner
+    int m_roomAbove = 0;
     qreal m_slide = 1;
     bool m_hiding = false;
     bool m_warmingUp = false;

@@ -13,6 +13,7 @@ Popup {
     modal: false
     focus: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    onOpened: titleField.forceActiveFocus()
     background: Rectangle {
         radius: 12
         color: DeckTheme.isLight ? "#F6F6F8" : "#1C1C20"
@@ -110,6 +111,7 @@ Popup {
                 anchors { left: parent.left; bottom: parent.bottom }
                 text: "Cancel"
                 flat: true
+                palette.windowText: DeckTheme.textSecondary
                 onClicked: popover.model.showingNewBoardSheet = false
             }
             Button {

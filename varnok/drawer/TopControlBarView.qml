@@ -8,6 +8,9 @@ Item {
 
     property DeckDrawerViewModel viewModel
     property TopControlBarViewModel model
+    // The drawer's window, told where an open popover lies relative to `drawer`, the slab holding the bar.
+    property QtObject panel
+    property Item drawer
     readonly property alias searchField: field
 
     height: 44
@@ -214,10 +217,27 @@ Item {
                     Text { text: "New Board"; font.family: DeckTheme.interfaceFont; font.pixelSize: 11; font.weight: Font.Medium; color: DeckTheme.textSecondary }
                 }
                 TapHandler { onTapped: bar.model.showingNewBoardSheet = true }
+                // Opens upwards: the drawer sits at the bottom of the screen. The window first grows to hold
+                // it, then it shows, so that it is never squeezed into the drawer's height.
                 NewBoardPopover {
+                    id: newBoardPopover
+                    readonly property bool wanted: bar.model ? bar.model.showingNewBoardSheet : false
                     model: bar.model
-                    y: newBoardButton.height + 6
-                    visible: bar.model ? bar.model.showingNewBoardSheet : false
+                    y: -(implicitHeight + 6)
+                    visible: wanted && (!bar.panel || !bar.drawer
+                                        || bar.panel.roomAbove > 0 && bar.Window.height >= bar.panel.roomAbove + bar.drawer.height)
+                    function reportArea() {
+                        if (!bar.panel || !bar.drawer)
+                            return
+                        if (!wanted) {
+                            bar.panel.setPopoverArea(Qt.rect(0, 0, 0, 0))
+                            return
+                        }
+                        const at = newBoardButton.mapToItem(bar.drawer, 0, -(implicitHeight + 6))
+                        bar.panel.setPopoverArea(Qt.rect(at.x, at.y, implicitWidth, implicitHeight))
+                    }
+                    onWantedChanged: reportArea()
+                    onImplicitHeightChanged: if (wanted) reportArea()
                     onClosed: if (bar.model) bar.model.showingNewBoardSheet = false
                 }
             }

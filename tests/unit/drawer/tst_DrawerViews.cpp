@@ -2,6 +2,7 @@
 #include "capture/ContentHash.h"
 #include "deck/DeckCacheManager.h"
 #include "drawer/DeckDrawerViewModel.h"
+#include "drawer/DeckKeyRouter.h"
 #include "drawer/DeckPanel.h"
 #include "drawer/TopControlBarViewModel.h"
 #include "model/Pinboard.h"
@@ -22,11 +23,15 @@ bool shown(QQuickItem* item)
 struct ViewFixture {
     ViewFixture()
         : deck(*env.media, env.settings(), env.statistics())
+        , router(deck, env.notifications,
+                 {.hide = [this] { ++hides; }, .focusSearch = [this] { panel.focusSearchField(); }})
     {
         AppSettings::setShared(&env.settings());
         deck.configure(&store);
+        panel.setKeyRouter(&router);
         model =
             std::make_unique<DeckDrawerViewModel>(deck, env.notifications, DeckDrawerViewModel::Actions{});
+        model->setPayloadReader(env.media.get());
         bar = std::make_unique<TopControlBarViewModel>(deck);
         panel.setBarModel(bar.get());
         panel.setViewModel(model.get());
@@ -36,7 +41,8 @@ struct ViewFixture {
     }
     ~ViewFixture() { AppSettings::setShared(nullptr); }
 
-    void copy(const QString& text, DeckItemKind kind = DeckItemKind::text)
+    void copy(const QString& text, DeckItemKind kind = DeckItemKind::text,
+              const std::optional<QString>& payload = std::nullopt)
     {
         env.clock.advance(1);
         deck.upsertItem(
@@ -45,7 +51,42 @@ struct ViewFixture {
                                                             .kind = kind,
                                                             .previewText = text,
                                                             .rawText = text,
+                                                            .payloadFilename = payload,
                                                             .createdAt = env.clock.now()}));
+    }
+    void type(const QString& text)
+    {
+        for (const QChar c : text) {
+            QTest::keyClick(&panel, c.toLatin1());
+        }
+    }
+    QPoint centre(QQuickItem* item) const
+    {
+        return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+    }
+    // The open menu of the window (or nullptr) and its lines: entry texts, "-" for separators.
+    QObject* openMenu() const
+    {
+        for (QObject* object : panel.contentItem()->findChildren<QObject*>()) {
+            if (object->inherits("QQuickMenu") && object->property("opened").toBool()) {
+                return object;
+            }
+        }
+        return nullptr;
+    }
+    static QStringList menuLines(QObject* menu)
+    {
+        QStringList lines;
+        const int count = menu->property("count").toInt();
+        for (int i = 0; i < count; ++i) {
+            QQuickItem* item = nullptr;
+            QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, item), Q_ARG(int, i));
+            // A submenu's title doubles its "&" so that it is not taken for a mnemonic.
+            lines << (item->inherits("QQuickMenuSeparator") ? QStringLiteral("-")
+                                                            : item->property("text").toString().replace(
+                                                                  QStringLiteral("&&"), QStringLiteral("&")));
+        }
+        return lines;
     }
     QQuickItem* find(const QString& name) const { return panel.rootObject()->findChild<QQuickItem*>(name); }
     // Items by name through the visual tree, where delegates live.
@@ -67,6 +108,8 @@ struct ViewFixture {
     MemoryStoreContext store;
     DeckCacheManager deck;
     DeckPanel panel;
+    DeckKeyRouter router;
+    int hides = 0;
     std::unique_ptr<DeckDrawerViewModel> model;
     std::unique_ptr<TopControlBarViewModel> bar;
 };
@@ -137,6 +180,95 @@ private Q_SLOTS:
         QVERIFY(!shown(f.find("updateDot")));
         f.bar->setUpdateAvailable(true);
         QTRY_VERIFY(shown(f.find("updateDot")));
+    }
+
+    // The menu a right click opens shows the view model's entries for the card's kind.
+    void cardMenus_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("withFile");
+        QTest::addColumn<QString>("transform");
+        QTest::newRow("JSON text") << int(DeckItemKind::text) << "{\"a\": [1, 2]}" << false
+                                   << "Format JSON & Paste";
+        QTest::newRow("URL text") << int(DeckItemKind::text) << "https://example.org" << false << QString();
+        QTest::newRow("link") << int(DeckItemKind::url) << "https://example.org" << false << QString();
+        QTest::newRow("colour") << int(DeckItemKind::color) << "#0A84FF" << false << QString();
+        QTest::newRow("file") << int(DeckItemKind::file) << "notes.txt" << false << QString();
+        QTest::newRow("image with its file")
+            << int(DeckItemKind::image) << "Image" << true << "Format Image & Paste";
+        QTest::newRow("image without its file") << int(DeckItemKind::image) << "Image" << false << QString();
+    }
+
+    void cardMenus()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, text);
+        QFETCH(bool, withFile);
+        QFETCH(QString, transform);
+        ViewFixture f;
+        std::optional<QString> payload;
+        if (withFile) {
+            payload = f.env.media->writeImageData(filledPng(4, 4, Qt::red)).value->payloadFilename;
+        }
+        f.deck.createBoard(QStringLiteral("Work"), QStringLiteral("💼"));
+        f.copy(text, DeckItemKind(kind), payload);
+        QVERIFY(QTest::qWaitForWindowExposed(&f.panel));
+        QTRY_COMPARE(f.all("cardFrame").size(), 1);
+        QTest::mouseClick(&f.panel, Qt::RightButton, {}, f.centre(f.all("cardFrame").first()));
+        QTRY_VERIFY(f.openMenu());
+        QStringList expected;
+        for (const QVariant& entry : f.model->menuEntries(0)) {
+            const QVariantMap map = entry.toMap();
+            expected << (map.value("separator").toBool() ? QStringLiteral("-")
+                                                         : map.value("text").toString());
+        }
+        const QStringList lines = ViewFixture::menuLines(f.openMenu());
+        QCOMPARE(lines, expected);
+        QCOMPARE(lines.contains(transform), !transform.isEmpty());
+        QVERIFY(lines.contains(QStringLiteral("Add to Board")));
+    }
+
+    // The new-board form opens above its button, with the window grown upwards to hold it; typing goes
+    // to its title, not to the search; blanks keep "Create Board" disabled; a board is made with the
+    // trimmed title and the chosen emoji and colour stay for the next board; Escape closes the form only.
+    void newBoardForm()
+    {
+        ViewFixture f;
+        f.copy(QStringLiteral("one"));
+        QVERIFY(QTest::qWaitForWindowExposed(&f.panel));
+        QQuickItem* button = f.find("newBoardButton");
+        QVERIFY(button);
+        QTest::mouseClick(&f.panel, Qt::LeftButton, {}, f.centre(button));
+        QTRY_VERIFY(f.bar->showingNewBoardSheet());
+        QTRY_VERIFY(f.panel.roomAbove() > 0);
+        QTRY_COMPARE(f.panel.activeFocusItem() ? f.panel.activeFocusItem()->objectName() : QString(),
+                     QStringLiteral("newBoardTitle"));
+        f.type(QStringLiteral("   "));
+        QCOMPARE(f.bar->newBoardTitle(), QStringLiteral("   "));
+        QVERIFY(f.deck.filter().searchText.isEmpty());
+        QQuickItem* create = nullptr;
+        QTRY_VERIFY((create = f.panel.contentItem()->findChild<QQuickItem*>("createBoardButton")));
+        QVERIFY(!create->isEnabled());
+        f.type(QStringLiteral("Work  "));
+        QVERIFY(create->isEnabled());
+        f.bar->setNewBoardEmoji(QStringLiteral("🚀"));
+        f.bar->setNewBoardColor(QStringLiteral("#30D158"));
+        QTest::mouseClick(&f.panel, Qt::LeftButton, {}, f.centre(create));
+        QTRY_COMPARE(f.deck.boards().size(), 1);
+        QCOMPARE(f.deck.boards().first()->title(), QStringLiteral("Work"));
+        QCOMPARE(f.deck.boards().first()->emoji(), QStringLiteral("🚀"));
+        QTRY_VERIFY(!f.bar->showingNewBoardSheet());
+        QTRY_COMPARE(f.panel.roomAbove(), 0);
+        QCOMPARE(f.bar->newBoardEmoji(), QStringLiteral("🚀"));
+        QCOMPARE(f.bar->newBoardColor(), QStringLiteral("#30D158"));
+        QVERIFY(f.bar->newBoardTitle().isEmpty());
+
+        QTest::mouseClick(&f.panel, Qt::LeftButton, {}, f.centre(button));
+        QTRY_VERIFY(f.bar->showingNewBoardSheet());
+        QTest::keyClick(&f.panel, Qt::Key_Escape);
+        QTRY_VERIFY(!f.bar->showingNewBoardSheet());
+        QCOMPARE(f.hides, 0);
     }
 };
 

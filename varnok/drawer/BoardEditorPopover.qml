@@ -1,0 +1,87 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Varnok.Drawer
+
+// Writes a new clip straight onto the active board.
+Popup {
+    id: popover
+
+    property DeckDrawerViewModel viewModel
+
+    padding: 14
+    modal: false
+    focus: true
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    onOpened: editor.forceActiveFocus()
+    background: Rectangle {
+        radius: 12
+        color: DeckTheme.isLight ? "#F6F6F8" : "#1C1C20"
+        border.color: DeckTheme.capsuleBorder
+    }
+
+    contentItem: Column {
+        spacing: 12
+
+        Text {
+            text: (popover.viewModel ? popover.viewModel.activeBoardEmoji : "") + " Add Item to "
+                  + (popover.viewModel ? popover.viewModel.activeBoardTitle : "")
+            font.family: DeckTheme.interfaceFont
+            font.pixelSize: 13
+            font.weight: Font.DemiBold
+            color: DeckTheme.textPrimary
+        }
+        Rectangle {
+            width: 320
+            height: 110
+            radius: 8
+            color: DeckTheme.isLight ? Qt.rgba(0, 0, 0, 0.05) : Qt.rgba(0, 0, 0, 0.4)
+            border.color: DeckTheme.capsuleBorder
+            clip: true
+            Flickable {
+                id: scroller
+                anchors { fill: parent; margins: 6 }
+                contentHeight: editor.implicitHeight
+                boundsBehavior: Flickable.StopAtBounds
+                TextEdit {
+                    id: editor
+                    objectName: "newCardText"
+                    width: scroller.width
+                    wrapMode: TextEdit.Wrap
+                    font.family: DeckTheme.interfaceFont
+                    font.pixelSize: 12
+                    color: DeckTheme.textPrimary
+                    selectByMouse: true
+                    text: popover.viewModel ? popover.viewModel.newCardText : ""
+                    onTextChanged: if (popover.viewModel && popover.viewModel.newCardText !== text) popover.viewModel.newCardText = text
+                    onCursorRectangleChanged: {
+                        if (cursorRectangle.y < scroller.contentY)
+                            scroller.contentY = cursorRectangle.y
+                        else if (cursorRectangle.y + cursorRectangle.height > scroller.contentY + scroller.height)
+                            scroller.contentY = cursorRectangle.y + cursorRectangle.height - scroller.height
+                    }
+                }
+            }
+        }
+        Item {
+            width: 320
+            height: addButton.height
+            Button {
+                anchors { left: parent.left; verticalCenter: parent.verticalCenter }
+                text: "Cancel"
+                flat: true
+                palette.windowText: DeckTheme.textSecondary
+                onClicked: popover.viewModel.cancelAddToBoard()
+            }
+            Button {
+                id: addButton
+                objectName: "addToBoardButton"
+                anchors { right: parent.right; verticalCenter: parent.verticalCenter }
+                text: "Add to Board"
+                enabled: popover.viewModel ? popover.viewModel.canAddToBoard : false
+                onClicked: popover.viewModel.addToBoard()
+                palette.button: DeckTheme.appleBlue
+                palette.buttonText: "white"
+            }
+        }
+    }
+}
