@@ -42,13 +42,17 @@ read -r x y <<< "$centre"
 echo "tray icon at $x,$y"
 
 # A click opens the menu.
+# A click that arrives while the tray is still settling the new icon is lost: it is given again.
 before=$(varnok_windows)
-xdotool mousemove "$x" "$y" click 1
 menu=""
-for _ in $(seq 1 50); do
-    menu=$(comm -13 <(echo "$before") <(varnok_windows) | head -1)
+for _ in 1 2 3; do
+    xdotool mousemove "$x" "$y" click 1
+    for _ in $(seq 1 25); do
+        menu=$(comm -13 <(echo "$before") <(varnok_windows) | head -1)
+        [ -n "$menu" ] && break
+        sleep 0.1
+    done
     [ -n "$menu" ] && break
-    sleep 0.1
 done
 [ -n "$menu" ] || fail "the tray menu did not open"
 eval "$(xdotool getwindowgeometry --shell "$menu")"
