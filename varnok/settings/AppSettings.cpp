@@ -37,8 +37,14 @@ AppSettings::AppSettings(UserDefaults& defaults, LoginItemService& loginItems, A
     , m_notifications(notifications)
 {
     m_isAccessibilityGranted = m_trust.isTrusted();
+    const bool firstLoginChoice = !m_defaults.contains(SettingsKeys::openAtLogin);
     writeDefaults();
     load();
+    // The first run writes "open at login" as on: the login item is registered with it, so the switch
+    // tells the truth. Later runs leave the login item as the user's last choice made it.
+    if (firstLoginChoice) {
+        applyLoginItem(m_openAtLogin);
+    }
     updateAppAppearance();
 }
 

@@ -38,9 +38,31 @@ private Q_SLOTS:
         QVERIFY(settings.openAtLogin());
         QCOMPARE(settings.themeMode(), AppThemeMode::dark);
         QCOMPARE(settings.drawerShortcutModifiers(), quint64(0x120000));
-        // Writing the default does not by itself register the login item.
-        QCOMPARE(env.loginItems.registerCalls, 0);
         QVERIFY(settings.isAccessibilityGranted());
+    }
+
+    // The first run writes "open at login" as on and registers the login item with it; a later run, and a
+    // run that finds the choice already made (on or off), leaves the login item alone.
+    void firstRunRegistersTheLoginItem()
+    {
+        TestEnvironment env;
+        env.settings();
+        QCOMPARE(env.loginItems.registerCalls, 1);
+        QCOMPARE(env.loginItems.status(), LoginItemService::Status::Enabled);
+
+        AppSettings again(*env.defaults, env.loginItems, env.trust, env.notifications);
+        QCOMPARE(env.loginItems.registerCalls, 1);
+
+        TestEnvironment off;
+        off.defaults->set(SettingsKeys::openAtLogin, false);
+        QVERIFY(!off.settings().openAtLogin());
+        QCOMPARE(off.loginItems.registerCalls, 0);
+        QCOMPARE(off.loginItems.unregisterCalls, 0);
+
+        TestEnvironment approval;
+        approval.loginItems.setStatus(LoginItemService::Status::RequiresApproval);
+        QVERIFY(approval.settings().openAtLogin());
+        QCOMPARE(approval.loginItems.registerCalls, 0);
     }
 
     void loadingRules_data()
@@ -174,6 +196,8 @@ private Q_SLOTS:
         QFETCH(int, registers);
         QFETCH(int, unregisters);
         TestEnvironment env;
+        env.settings();
+        env.loginItems.registerCalls = 0;
         env.loginItems.setStatus(LoginItemService::Status(status));
         env.settings().setOpenAtLogin(value);
         QCOMPARE(env.loginItems.registerCalls, registers);
