@@ -21,6 +21,8 @@
 #include "paste/ClipboardKeeper.h"
 #include "platform/DesktopFileIndex.h"
 #include "settings/AppSettings.h"
+#include "settings/SettingsWindowViewModel.h"
+#include "settings/ShortcutRecorder.h"
 #include "settings/UserDefaults.h"
 #include "shortcuts/GlobalShortcutManager.h"
 #include "statistics/AppStatisticsManager.h"
@@ -377,6 +379,18 @@ void AppDelegate::openSettings()
     }
     auto* window = new SettingsWindow(m_applicationMenus, m_platform.settingsView);
     window->setAttribute(Qt::WA_DeleteOnClose);
+    // The view's state is made fresh with each window and goes with it.
+    auto* recorder = new ShortcutRecorder(
+        *m_settings, [this] { m_sounds->playCopySound(); }, window);
+    auto* model = new SettingsWindowViewModel(
+        NotificationCenter::shared(), m_updates->currentVersion(), recorder,
+        SettingsWindowViewModel::Actions{.startWindowMove = [window] { window->startSystemMove(); },
+                                         .toggleZoom = [window] { window->toggleZoom(); }},
+        window);
+    model->setUpdateAvailable(m_updates->availableUpdate().has_value());
+    connect(m_updates.get(), &UpdateManager::availableUpdateChanged, model,
+            [this, model] { model->setUpdateAvailable(m_updates->availableUpdate().has_value()); });
+    window->setViewModel(model);
     window->onWillClose = [this](SettingsWindow* closing) { windowWillClose(closing); };
     m_settingsWindow = window;
     window->bringForward();

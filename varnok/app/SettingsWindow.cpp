@@ -4,9 +4,11 @@
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QQmlEngine>
+#include <QQuickItem>
 #include <QQuickWidget>
 #include <QScreen>
 #include <QShortcut>
+#include <QWindow>
 
 SettingsWindow::SettingsWindow(const QList<QMenu*>& menus, const QUrl& view, QWidget* parent)
     : QMainWindow(parent)
@@ -57,6 +59,29 @@ void SettingsWindow::bringForward()
     show();
     raise();
     activateWindow();
+}
+
+void SettingsWindow::setViewModel(QObject* model)
+{
+    if (auto* quick = qobject_cast<QQuickWidget*>(centralWidget()); quick && quick->rootObject()) {
+        quick->rootObject()->setProperty("viewModel", QVariant::fromValue(model));
+    }
+}
+
+void SettingsWindow::startSystemMove()
+{
+    if (QWindow* window = windowHandle()) {
+        window->startSystemMove();
+    }
+}
+
+void SettingsWindow::toggleZoom()
+{
+    if (isMaximized()) {
+        showNormal();
+    } else {
+        showMaximized();
+    }
 }
 
 void SettingsWindow::closeEvent(QCloseEvent* event)

@@ -25,6 +25,12 @@ public:
 
     // Brings the window forward: out of the taskbar if minimised, raised and focused.
     void bringForward();
+    // Hands the settings view its model (the view's `viewModel` property).
+    void setViewModel(QObject* model);
+    // The window follows the pointer until the button is released (the window manager moves it).
+    void startSystemMove();
+    // Fills the screen's work area, or goes back to its size.
+    void toggleZoom();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -21,6 +21,8 @@ constexpr std::pair<const char*, char16_t> table[] = {
     {"xmark", 0xe5cd},                                  // close
     {"xmark.circle.fill", 0xe5c9},                      // cancel
     {"sparkles", 0xe65f},                               // auto_awesome
+    {"shield", 0xe9e0},                                 // shield
+    {"nosign", 0xe14b},                                 // block
     {"shield.fill", 0xe9e0},                            // shield
     {"safari.fill", 0xe87a},                            // explore
     {"plus", 0xe145},                                   // add

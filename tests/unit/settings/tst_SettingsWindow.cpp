@@ -1,0 +1,215 @@
+#include "TestSupport.h"
+#include "app/Notifications.h"
+#include "settings/SettingsWindowViewModel.h"
+#include "settings/ShortcutRecorder.h"
+#include "shortcuts/KeyCodes.h"
+
+#include <QKeyEvent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QtTest>
+
+namespace {
+constexpr quint32 control = KeyCodes::controlMask;
+constexpr quint32 option = KeyCodes::optionMask;
+constexpr quint32 command = KeyCodes::commandMask;
+constexpr quint16 k = 40;
+
+// Items by name through the visual tree, where the delegates of repeaters live.
+QList<QQuickItem*> allNamed(QQuickItem* root, const QString& name)
+{
+    QList<QQuickItem*> found;
+    QList<QQuickItem*> pending{root};
+    while (!pending.isEmpty()) {
+        QQuickItem* item = pending.takeFirst();
+        if (item->objectName() == name) {
+            found.append(item);
+        }
+        pending.append(item->childItems());
+    }
+    return found;
+}
+
+QStringList names(const QVariantList& caps)
+{
+    QStringList list;
+    for (const QVariant& cap : caps) {
+        list << cap.toMap().value(QStringLiteral("name")).toString();
+    }
+    return list;
+}
+} // namespace
+
+struct SettingsFixture {
+    SettingsFixture()
+        : recorder(env.settings(), [this] { ++sounds; })
+        , model(env.notifications, QStringLiteral("1.4.0"), &recorder, {})
+    {
+    }
+    TestEnvironment env;
+    int sounds = 0;
+    ShortcutRecorder recorder;
+    SettingsWindowViewModel model;
+};
+
+class tst_SettingsWindow : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void switchTabByNotification_data()
+    {
+        QTest::addColumn<QVariant>("object");
+        QTest::addColumn<QString>("tab");
+        QTest::newRow("mixed case") << QVariant(QStringLiteral("uPdAtEs")) << "Updates";
+        QTest::newRow("lower case, two words")
+            << QVariant(QStringLiteral("ignore applications")) << "Ignore Applications";
+        QTest::newRow("shortcuts") << QVariant(QStringLiteral("shortcuts")) << "Shortcuts";
+        QTest::newRow("names no tab") << QVariant(QStringLiteral("Keys")) << "General";
+        QTest::newRow("a number") << QVariant(4) << "General";
+        QTest::newRow("a list") << QVariant(QStringList{QStringLiteral("Updates")}) << "General";
+        QTest::newRow("nothing") << QVariant() << "General";
+    }
+
+    void switchTabByNotification()
+    {
+        QFETCH(QVariant, object);
+        QFETCH(QString, tab);
+        SettingsFixture f;
+        QCOMPARE(f.model.activeTab(), QStringLiteral("General"));
+        f.env.notifications.post(Notifications::varnokSwitchSettingsTab, object);
+        QCOMPARE(f.model.activeTab(), tab);
+    }
+
+    void tabsAndUpdateDot()
+    {
+        SettingsFixture f;
+        QStringList titles;
+        for (const QVariant& tab : f.model.tabs()) {
+            titles << tab.toMap().value(QStringLiteral("title")).toString();
+        }
+        QCOMPARE(titles, (QStringList{"General", "Updates", "Privacy", "Ignore Applications", "Shortcuts",
+                                      "Statistics"}));
+        QSignalSpy dot(&f.model, &SettingsWindowViewModel::updateAvailableChanged);
+        f.model.setUpdateAvailable(true);
+        f.model.setUpdateAvailable(true);
+        f.model.setUpdateAvailable(false);
+        QCOMPARE(dot.count(), 2);
+    }
+
+    // The recorder's state machine on stored key codes and modifier bits.
+    void recorder()
+    {
+        SettingsFixture f;
+        AppSettings& settings = f.env.settings();
+        QVERIFY(!f.recorder.handleKeyPress(k, control)); // not recording: passed on
+        f.recorder.startRecording();
+        QVERIFY(f.recorder.isMonitoring());
+        QVERIFY(f.recorder.handleKeyPress(k, 0)); // a bare key: swallowed, still recording
+        QVERIFY(f.recorder.handleKeyPress(k, KeyCodes::capsLockMask));
+        QVERIFY(f.recorder.isRecording());
+        QCOMPARE(settings.drawerShortcutKeyCode(), quint16(9));
+        QVERIFY(f.recorder.handleKeyPress(k, control | option | KeyCodes::capsLockMask));
+        QCOMPARE(settings.drawerShortcutKeyCode(), k);
+        QCOMPARE(settings.drawerShortcutModifiers(), quint64(0xC0000));
+        QVERIFY(!f.recorder.isRecording());
+        QVERIFY(!f.recorder.isMonitoring());
+        QCOMPARE(f.sounds, 1);
+        QCOMPARE(names(f.recorder.keycaps()), (QStringList{"Super", "Alt", "K"}));
+
+        // Escape, also with Command, cancels without a change.
+        for (const quint32 modifiers : {0u, command}) {
+            f.recorder.startRecording();
+            QVERIFY(f.recorder.handleKeyPress(KeyCodes::escape, modifiers));
+            QVERIFY(!f.recorder.isRecording());
+            QCOMPARE(settings.drawerShortcutKeyCode(), k);
+        }
+        QCOMPARE(f.sounds, 1);
+
+        // A key without a name on the key caps.
+        settings.setDrawerShortcutKeyCode(27);
+        QCOMPARE(names(f.recorder.keycaps()).last(), QStringLiteral("Key 27"));
+    }
+
+    // While recording, the application's key presses go to the recorder first (shortcuts included);
+    // afterwards, and once the recorder is gone (the tab left), they are not captured.
+    void recorderMonitorsTheApplicationsKeys()
+    {
+        SettingsFixture f;
+        QObject target;
+        const auto press = [&](int key, Qt::KeyboardModifiers modifiers) {
+            QKeyEvent event(QEvent::KeyPress, key, modifiers);
+            QCoreApplication::sendEvent(&target, &event);
+            return event.isAccepted();
+        };
+        auto shortcutOverride = [&](int key) {
+            QKeyEvent event(QEvent::ShortcutOverride, key, Qt::NoModifier);
+            event.ignore();
+            QCoreApplication::sendEvent(&target, &event);
+            return event.isAccepted();
+        };
+        f.recorder.startRecording();
+        QVERIFY(shortcutOverride(Qt::Key_Escape));   // the window's Escape shortcut does not fire
+        press(Qt::Key_Control, Qt::ControlModifier); // the modifier alone is no shortcut
+        press(Qt::Key_Alt, Qt::ControlModifier | Qt::AltModifier);
+        QVERIFY(f.recorder.isRecording());
+        press(Qt::Key_K, Qt::ControlModifier | Qt::AltModifier);
+        QVERIFY(!f.recorder.isRecording());
+        QCOMPARE(f.env.settings().drawerShortcutModifiers(), quint64(command | option));
+        QCOMPARE(names(f.recorder.keycaps()), (QStringList{"Alt", "Ctrl", "K"}));
+
+        auto gone = std::make_unique<ShortcutRecorder>(f.env.settings(), std::function<void()>{});
+        gone->startRecording();
+        gone.reset();
+        press(Qt::Key_J, Qt::ControlModifier);
+        QVERIFY(!shortcutOverride(Qt::Key_Escape));
+        QCOMPARE(f.env.settings().drawerShortcutKeyCode(), k);
+    }
+
+    // The view offscreen: the sidebar switches pages, the Shortcuts page shows the key caps and records;
+    // leaving the tab ends the recording.
+    void view()
+    {
+        SettingsFixture f;
+        QQuickView view;
+        view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        view.setResizeMode(QQuickView::SizeRootObjectToView);
+        view.setSource(QUrl(QStringLiteral("qrc:/qt/qml/Varnok/Settings/SettingsWindowView.qml")));
+        QVERIFY2(view.rootObject(),
+                 qPrintable(view.errors().isEmpty() ? QString() : view.errors().first().toString()));
+        view.rootObject()->setProperty("viewModel", QVariant::fromValue(static_cast<QObject*>(&f.model)));
+        view.resize(730, 535);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const auto find = [&](const QString& name) { return allNamed(view.rootObject(), name).value(0); };
+        const auto centre = [](QQuickItem* item) {
+            return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+        };
+        QTest::mouseClick(&view, Qt::LeftButton, {}, centre(find("tab-Shortcuts")));
+        QCOMPARE(f.model.activeTab(), QStringLiteral("Shortcuts"));
+        QTRY_COMPARE(find("tabTitle")->property("text").toString(), QStringLiteral("Shortcuts"));
+        QTRY_VERIFY(find("recordButton"));
+        QTRY_VERIFY(find("recordButton")->isVisible() && find("recordButton")->width() > 0);
+        QStringList shown;
+        for (QQuickItem* cap : allNamed(view.rootObject(), QStringLiteral("keycapName"))) {
+            shown << cap->property("text").toString();
+        }
+        QCOMPARE(shown, (QStringList{"Shift", "Ctrl", "V"}));
+        QTest::mouseClick(&view, Qt::LeftButton, {}, centre(find("recordButton")));
+        QVERIFY(f.recorder.isRecording());
+        QTest::mouseClick(&view, Qt::LeftButton, {}, centre(find("tab-General")));
+        QTRY_VERIFY(!f.recorder.isRecording());
+        QVERIFY(!f.recorder.isMonitoring());
+        f.model.setUpdateAvailable(true);
+        const auto dots = [&] {
+            int visible = 0;
+            for (QQuickItem* dot : allNamed(view.rootObject(), QStringLiteral("updateTabDot"))) {
+                visible += dot->isVisible() ? 1 : 0;
+            }
+            return visible;
+        };
+        QTRY_COMPARE(dots(), 1);
+    }
+};
+
+QTEST_MAIN(tst_SettingsWindow)
+#include "tst_SettingsWindow.moc"

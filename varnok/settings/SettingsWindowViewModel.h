@@ -1,0 +1,64 @@
+#pragma once
+
+#include "ShortcutRecorder.h"
+
+#include <QObject>
+#include <QString>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <optional>
+
+class NotificationCenter;
+
+// The settings window's own state: its six tabs, the active one, what the sidebar and header show, and
+// the window moves the drag strip asks for. The pages have their own models.
+class SettingsWindowViewModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the application with the settings window")
+
+    // One entry per tab, in the sidebar's order: {id, title, icon}.
+    Q_PROPERTY(QVariantList tabs READ tabs CONSTANT)
+    Q_PROPERTY(QString activeTab READ activeTab WRITE setActiveTab NOTIFY activeTabChanged)
+    Q_PROPERTY(
+        bool updateAvailable READ updateAvailable WRITE setUpdateAvailable NOTIFY updateAvailableChanged)
+    Q_PROPERTY(QString currentVersion READ currentVersion CONSTANT)
+    Q_PROPERTY(ShortcutRecorder* shortcuts READ shortcuts CONSTANT)
+
+public:
+    struct Actions {
+        std::function<void()> startWindowMove; // the window follows the pointer until the button is released
+        std::function<void()> toggleZoom;      // fills the screen's work area, or back
+    };
+
+    SettingsWindowViewModel(NotificationCenter& notifications, QString currentVersion,
+                            ShortcutRecorder* shortcuts, Actions actions, QObject* parent = nullptr);
+
+    // The tab a "varnok.switchSettingsTab" object names: a text equal to a tab's title in any letter case.
+    static std::optional<QString> tabNamed(const QVariant& object);
+    static const QStringList& tabTitles();
+
+    QVariantList tabs() const;
+    const QString& activeTab() const { return m_activeTab; }
+    void setActiveTab(const QString& tab);
+    bool updateAvailable() const { return m_updateAvailable; }
+    void setUpdateAvailable(bool available);
+    const QString& currentVersion() const { return m_currentVersion; }
+    ShortcutRecorder* shortcuts() const { return m_shortcuts; }
+
+    Q_INVOKABLE void startWindowMove();
+    Q_INVOKABLE void toggleZoom();
+
+Q_SIGNALS:
+    void activeTabChanged();
+    void updateAvailableChanged();
+
+private:
+    QString m_activeTab;
+    bool m_updateAvailable = false;
+    QString m_currentVersion;
+    ShortcutRecorder* m_shortcuts;
+    Actions m_actions;
+};
