@@ -20,6 +20,7 @@ Column {
 
             Rectangle {
                 id: tile
+                anchors.verticalCenter: parent.verticalCenter
                 width: 40
                 height: 40
                 radius: 10
@@ -54,7 +55,7 @@ Column {
             }
             Column {
                 id: recordRow
-                anchors { right: parent.right; verticalCenter: tile.verticalCenter }
+                anchors { right: parent.right; verticalCenter: parent.verticalCenter }
                 spacing: 10
                 Row {
                     objectName: "shortcutKeycaps"
