@@ -382,8 +382,9 @@ void AppDelegate::openSettings()
     // The view's state is made fresh with each window and goes with it.
     auto* recorder = new ShortcutRecorder(
         *m_settings, [this] { m_sounds->playCopySound(); }, window);
+    auto* updates = new UpdateStatusViewModel(*m_updates, window);
     auto* model = new SettingsWindowViewModel(
-        NotificationCenter::shared(), m_updates->currentVersion(), recorder,
+        *m_settings, NotificationCenter::shared(), m_updates->currentVersion(), recorder, updates,
         SettingsWindowViewModel::Actions{.startWindowMove = [window] { window->startSystemMove(); },
                                          .toggleZoom = [window] { window->toggleZoom(); }},
         window);

@@ -23,6 +23,7 @@ constexpr std::pair<const char*, char16_t> table[] = {
     {"sparkles", 0xe65f},                               // auto_awesome
     {"shield", 0xe9e0},                                 // shield
     {"nosign", 0xe14b},                                 // block
+    {"speaker.wave.2", 0xe050},                         // volume_up
     {"shield.fill", 0xe9e0},                            // shield
     {"safari.fill", 0xe87a},                            // explore
     {"plus", 0xe145},                                   // add

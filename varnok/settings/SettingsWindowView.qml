@@ -183,6 +183,8 @@ Rectangle {
                 width: scroller.availableWidth - 40
                 sourceComponent: {
                     switch (root.activeTab) {
+                    case "General": return generalPage
+                    case "Updates": return updatesPage
                     case "Shortcuts": return shortcutsPage
                     default: return emptyPage
                     }
@@ -221,6 +223,14 @@ Rectangle {
     Component {
         id: shortcutsPage
         ShortcutsSettingsView { recorder: root.viewModel ? root.viewModel.shortcuts : null }
+    }
+    Component {
+        id: generalPage
+        GeneralSettingsView { viewModel: root.viewModel }
+    }
+    Component {
+        id: updatesPage
+        UpdatesSettingsView { viewModel: root.viewModel }
     }
     Component {
         id: emptyPage

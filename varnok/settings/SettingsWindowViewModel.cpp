@@ -3,6 +3,7 @@
 #include "ShortcutRecorder.h"
 #include "app/NotificationCenter.h"
 #include "app/Notifications.h"
+#include "settings/AppSettings.h"
 
 #include <QVariantMap>
 
@@ -18,15 +19,21 @@ constexpr Tab tabTable[] = {
 };
 } // namespace
 
-SettingsWindowViewModel::SettingsWindowViewModel(NotificationCenter& notifications, QString currentVersion,
-                                                 ShortcutRecorder* shortcuts, Actions actions,
+SettingsWindowViewModel::SettingsWindowViewModel(AppSettings& settings, NotificationCenter& notifications,
+                                                 QString currentVersion, ShortcutRecorder* shortcuts,
+                                                 UpdateStatusViewModel* updates, Actions actions,
                                                  QObject* parent)
     : QObject(parent)
     , m_activeTab(tabTitles().first())
     , m_currentVersion(std::move(currentVersion))
+    , m_settings(settings)
     , m_shortcuts(shortcuts)
+    , m_updates(updates)
     , m_actions(std::move(actions))
 {
+    connect(&m_settings, &AppSettings::themeModeChanged, this, &SettingsWindowViewModel::lightThemeChanged);
+    connect(&m_settings, &AppSettings::historyRetentionChanged, this,
+            &SettingsWindowViewModel::retentionChanged);
     notifications.addObserver(Notifications::varnokSwitchSettingsTab, this, [this](const QVariant& object) {
         if (const auto tab = tabNamed(object)) {
             setActiveTab(*tab);
@@ -85,6 +92,42 @@ void SettingsWindowViewModel::setUpdateAvailable(bool available)
         m_updateAvailable = available;
         Q_EMIT updateAvailableChanged();
     }
+}
+
+QObject* SettingsWindowViewModel::settingsObject() const
+{
+    return &m_settings;
+}
+
+bool SettingsWindowViewModel::lightTheme() const
+{
+    return m_settings.themeMode() == AppThemeMode::light;
+}
+
+void SettingsWindowViewModel::setLightTheme(bool light)
+{
+    m_settings.setThemeMode(light ? AppThemeMode::light : AppThemeMode::dark);
+}
+
+QString SettingsWindowViewModel::retention() const
+{
+    return HistoryRetentionPeriods::rawValue(m_settings.historyRetention());
+}
+
+void SettingsWindowViewModel::setRetention(const QString& raw)
+{
+    if (const auto period = HistoryRetentionPeriods::fromRawValue(raw)) {
+        m_settings.setHistoryRetention(*period);
+    }
+}
+
+QStringList SettingsWindowViewModel::retentionOptions()
+{
+    QStringList options;
+    for (const HistoryRetentionPeriod period : HistoryRetentionPeriods::allCases) {
+        options << HistoryRetentionPeriods::rawValue(period);
+    }
+    return options;
 }
 
 void SettingsWindowViewModel::startWindowMove()

@@ -1,15 +1,18 @@
 #pragma once
 
 #include "ShortcutRecorder.h"
+#include "UpdateStatusViewModel.h"
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
 #include <optional>
 
+class AppSettings;
 class NotificationCenter;
 
 // The settings window's own state: its six tabs, the active one, what the sidebar and header show, and
@@ -26,6 +29,12 @@ class SettingsWindowViewModel : public QObject {
         bool updateAvailable READ updateAvailable WRITE setUpdateAvailable NOTIFY updateAvailableChanged)
     Q_PROPERTY(QString currentVersion READ currentVersion CONSTANT)
     Q_PROPERTY(ShortcutRecorder* shortcuts READ shortcuts CONSTANT)
+    Q_PROPERTY(UpdateStatusViewModel* updates READ updates CONSTANT)
+    // The settings object, for the pages' switches (its boolean properties).
+    Q_PROPERTY(QObject* settings READ settingsObject CONSTANT)
+    Q_PROPERTY(bool lightTheme READ lightTheme WRITE setLightTheme NOTIFY lightThemeChanged)
+    Q_PROPERTY(QString retention READ retention WRITE setRetention NOTIFY retentionChanged)
+    Q_PROPERTY(QStringList retentionOptions READ retentionOptions CONSTANT)
 
 public:
     struct Actions {
@@ -33,8 +42,9 @@ public:
         std::function<void()> toggleZoom;      // fills the screen's work area, or back
     };
 
-    SettingsWindowViewModel(NotificationCenter& notifications, QString currentVersion,
-                            ShortcutRecorder* shortcuts, Actions actions, QObject* parent = nullptr);
+    SettingsWindowViewModel(AppSettings& settings, NotificationCenter& notifications, QString currentVersion,
+                            ShortcutRecorder* shortcuts, UpdateStatusViewModel* updates, Actions actions,
+                            QObject* parent = nullptr);
 
     // The tab a "varnok.switchSettingsTab" object names: a text equal to a tab's title in any letter case.
     static std::optional<QString> tabNamed(const QVariant& object);
@@ -47,6 +57,14 @@ public:
     void setUpdateAvailable(bool available);
     const QString& currentVersion() const { return m_currentVersion; }
     ShortcutRecorder* shortcuts() const { return m_shortcuts; }
+    UpdateStatusViewModel* updates() const { return m_updates; }
+    QObject* settingsObject() const;
+    bool lightTheme() const;
+    // Assigning applies the theme again even when it is the current one.
+    void setLightTheme(bool light);
+    QString retention() const;
+    void setRetention(const QString& raw);
+    static QStringList retentionOptions();
 
     Q_INVOKABLE void startWindowMove();
     Q_INVOKABLE void toggleZoom();
@@ -54,11 +72,15 @@ public:
 Q_SIGNALS:
     void activeTabChanged();
     void updateAvailableChanged();
+    void lightThemeChanged();
+    void retentionChanged();
 
 private:
     QString m_activeTab;
     bool m_updateAvailable = false;
     QString m_currentVersion;
+    AppSettings& m_settings;
     ShortcutRecorder* m_shortcuts;
+    UpdateStatusViewModel* m_updates;
     Actions m_actions;
 };

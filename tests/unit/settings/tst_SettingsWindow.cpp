@@ -44,7 +44,7 @@ QStringList names(const QVariantList& caps)
 struct SettingsFixture {
     SettingsFixture()
         : recorder(env.settings(), [this] { ++sounds; })
-        , model(env.notifications, QStringLiteral("1.4.0"), &recorder, {})
+        , model(env.settings(), env.notifications, QStringLiteral("1.4.0"), &recorder, nullptr, {})
     {
     }
     TestEnvironment env;
@@ -78,6 +78,66 @@ private Q_SLOTS:
         QCOMPARE(f.model.activeTab(), QStringLiteral("General"));
         f.env.notifications.post(Notifications::varnokSwitchSettingsTab, object);
         QCOMPARE(f.model.activeTab(), tab);
+    }
+
+    void updateStatusLines_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("weight");
+        QTest::addColumn<QString>("color");
+        QTest::newRow("idle") << 0 << ""
+                              << ""
+                              << "";
+        QTest::newRow("checking") << 1 << "Checking for updates..."
+                                  << "regular"
+                                  << "blue";
+        QTest::newRow("up to date") << 2 << "varnok is up to date"
+                                    << "medium"
+                                    << "green";
+        QTest::newRow("available") << 3 << "New version 1.5.0 is available!"
+                                   << "semibold"
+                                   << "blue";
+        QTest::newRow("downloading 0.7") << 4 << "Downloading update (70%)..."
+                                         << "regular"
+                                         << "blue";
+        QTest::newRow("downloading 0.1") << 5 << "Downloading update (10%)..."
+                                         << "regular"
+                                         << "blue";
+        QTest::newRow("installing") << 6 << "Installing update..."
+                                    << "regular"
+                                    << "blue";
+        QTest::newRow("restarting") << 7 << "Restarting varnok..."
+                                    << "semibold"
+                                    << "green";
+        QTest::newRow("error") << 8 << "Security checksum mismatch."
+                               << "regular"
+                               << "red";
+    }
+
+    void updateStatusLines()
+    {
+        QFETCH(int, row);
+        QFETCH(QString, text);
+        QFETCH(QString, weight);
+        QFETCH(QString, color);
+        AppUpdateInfo release;
+        release.version = QStringLiteral("1.5.0");
+        const UpdateCheckStatus statuses[] = {
+            UpdateCheckStatus::idle(),
+            UpdateCheckStatus::checking(),
+            UpdateCheckStatus::upToDate(QDateTime::currentDateTimeUtc()),
+            UpdateCheckStatus::updateAvailable(release),
+            UpdateCheckStatus::downloading(0.7),
+            UpdateCheckStatus::downloading(0.1),
+            UpdateCheckStatus::installing(),
+            UpdateCheckStatus::readyToRestart(),
+            UpdateCheckStatus::error(QStringLiteral("Security checksum mismatch.")),
+        };
+        const UpdateStatusViewModel::StatusLine line = UpdateStatusViewModel::statusLine(statuses[row]);
+        QCOMPARE(line.text, text);
+        QCOMPARE(line.weight, weight);
+        QCOMPARE(line.color, color);
     }
 
     void tabsAndUpdateDot()

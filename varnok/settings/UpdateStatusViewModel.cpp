@@ -1,0 +1,71 @@
+#include "UpdateStatusViewModel.h"
+
+UpdateStatusViewModel::UpdateStatusViewModel(UpdateManager& updates, QObject* parent)
+    : QObject(parent)
+    , m_updates(updates)
+{
+    connect(&m_updates, &UpdateManager::statusChanged, this, &UpdateStatusViewModel::changed);
+}
+
+QString UpdateStatusViewModel::kindName(UpdateCheckStatus::Kind kind)
+{
+    using Kind = UpdateCheckStatus::Kind;
+    switch (kind) {
+    case Kind::idle:
+        return QStringLiteral("idle");
+    case Kind::checking:
+        return QStringLiteral("checking");
+    case Kind::upToDate:
+        return QStringLiteral("upToDate");
+    case Kind::updateAvailable:
+        return QStringLiteral("updateAvailable");
+    case Kind::downloading:
+        return QStringLiteral("downloading");
+    case Kind::installing:
+        return QStringLiteral("installing");
+    case Kind::readyToRestart:
+        return QStringLiteral("readyToRestart");
+    case Kind::error:
+        break;
+    }
+    return QStringLiteral("error");
+}
+
+UpdateStatusViewModel::StatusLine UpdateStatusViewModel::statusLine(const UpdateCheckStatus& status)
+{
+    using Kind = UpdateCheckStatus::Kind;
+    const QString regular = QStringLiteral("regular");
+    const QString blue = QStringLiteral("blue");
+    switch (status.kind) {
+    case Kind::idle:
+        return {};
+    case Kind::upToDate:
+        return {QStringLiteral("varnok is up to date"), QStringLiteral("medium"), QStringLiteral("green")};
+    case Kind::updateAvailable:
+        return {QStringLiteral("New version %1 is available!").arg(status.info.version),
+                QStringLiteral("semibold"), blue};
+    case Kind::downloading:
+        return {QStringLiteral("Downloading update (%1%)...").arg(int(status.progress * 100)), regular, blue};
+    case Kind::error:
+        return {status.message, regular, QStringLiteral("red")};
+    case Kind::checking:
+        return {QStringLiteral("Checking for updates..."), regular, blue};
+    case Kind::installing:
+        return {QStringLiteral("Installing update..."), regular, blue};
+    case Kind::readyToRestart:
+        return {QStringLiteral("Restarting varnok..."), QStringLiteral("semibold"), QStringLiteral("green")};
+    }
+    return {};
+}
+
+void UpdateStatusViewModel::checkNow()
+{
+    m_updates.checkForUpdates(true);
+}
+
+void UpdateStatusViewModel::updateNow()
+{
+    if (m_updates.status().kind == UpdateCheckStatus::Kind::updateAvailable) {
+        m_updates.downloadAndInstall(m_updates.status().info);
+    }
+}
