@@ -15,6 +15,13 @@ mkdir -p "$shots"
 conf="$XDG_CONFIG_HOME/varnok/varnok.conf"
 [ "$theme" = Light ] && echo "varnok.themeMode=Light" >> "$conf"
 
+# Two sensitive applications installed for the user, so that the Ignore Applications tab lists them.
+mkdir -p "$XDG_DATA_HOME/applications"
+printf '[Desktop Entry]\nType=Application\nName=KeePassXC\nExec=true\nIcon=dialog-password\n' \
+    > "$XDG_DATA_HOME/applications/org.keepassxc.KeePassXC.desktop"
+printf '[Desktop Entry]\nType=Application\nName=Terminal\nExec=true\nIcon=utilities-terminal\n' \
+    > "$XDG_DATA_HOME/applications/org.gnome.Terminal.desktop"
+
 "$app" > "${TMPDIR:-/tmp}/varnok-settings-shots.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 1 100); do

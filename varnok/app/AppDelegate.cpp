@@ -21,6 +21,7 @@
 #include "paste/ClipboardKeeper.h"
 #include "platform/DesktopFileIndex.h"
 #include "settings/AppSettings.h"
+#include "settings/IgnoreAppsViewModel.h"
 #include "settings/SettingsWindowViewModel.h"
 #include "settings/ShortcutRecorder.h"
 #include "settings/UserDefaults.h"
@@ -32,6 +33,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QKeyEvent>
@@ -385,9 +387,21 @@ void AppDelegate::openSettings()
     auto* updates = new UpdateStatusViewModel(*m_updates, window);
     auto* model = new SettingsWindowViewModel(
         *m_settings, NotificationCenter::shared(), m_updates->currentVersion(), recorder, updates,
-        SettingsWindowViewModel::Actions{.startWindowMove = [window] { window->startSystemMove(); },
-                                         .toggleZoom = [window] { window->toggleZoom(); }},
+        SettingsWindowViewModel::Actions{
+            .startWindowMove = [window] { window->startSystemMove(); },
+            .toggleZoom = [window] { window->toggleZoom(); },
+            .openAccessibilitySettings = [this] { openAccessibilitySettings(); }},
         window);
+    model->setIgnoreApps(new IgnoreAppsViewModel(
+        *m_settings, *m_appScanner,
+        [window]() -> std::optional<QString> {
+            // An application is chosen by its desktop file, from the system's applications folder.
+            const QString path = QFileDialog::getOpenFileName(window, QStringLiteral("Add App"),
+                                                              QStringLiteral("/usr/share/applications"),
+                                                              QStringLiteral("Applications (*.desktop)"));
+            return path.isEmpty() ? std::nullopt : std::optional<QString>(path);
+        },
+        window));
     model->setUpdateAvailable(m_updates->availableUpdate().has_value());
     connect(m_updates.get(), &UpdateManager::availableUpdateChanged, model,
             [this, model] { model->setUpdateAvailable(m_updates->availableUpdate().has_value()); });

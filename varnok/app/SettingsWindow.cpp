@@ -1,5 +1,7 @@
 #include "SettingsWindow.h"
 
+#include "settings/AppIconImageProvider.h"
+
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QMenuBar>
@@ -36,6 +38,7 @@ SettingsWindow::SettingsWindow(const QList<QMenu*>& menus, const QUrl& view, QWi
     } else {
         auto* quick = new QQuickWidget(this);
         quick->engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        quick->engine()->addImageProvider(QStringLiteral("appicon"), new AppIconImageProvider);
         quick->setResizeMode(QQuickWidget::SizeRootObjectToView);
         quick->setSource(view);
         setCentralWidget(quick);

@@ -3,6 +3,7 @@
 #include "InstanceGuard.h"
 
 #include <QApplication>
+#include <QIcon>
 
 int main(int argc, char* argv[])
 {
@@ -16,6 +17,8 @@ int main(int argc, char* argv[])
     QApplication::setDesktopFileName(QStringLiteral("varnok"));
     QApplication::setQuitOnLastWindowClosed(false);
     GraphicsChoice::apply();
+    // Icons the desktop's theme lacks (or all of them, in a session without a desktop) come from Adwaita.
+    QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
 
     // A second start hands over to the running instance, which brings up its settings window.
     InstanceGuard guard;

@@ -22,7 +22,7 @@ Column {
             SettingRow {
                 width: parent.width
                 symbol: "arrow.right.circle"; accent: DeckTheme.appleBlue
-                title: "Open at Login"; subtitle: "Launch varnok automatically when you log in"
+                title: "Open at Login"; subtitle: "Launch varnok automatically when starting Linux"
                 IOSSwitch {
                     objectName: "openAtLoginSwitch"
                     checked: page.settings ? page.settings.openAtLogin : false
@@ -297,7 +297,7 @@ Column {
             SettingRow {
                 width: parent.width
                 title: "Automatically Check for Updates"
-                subtitle: "Silently checks for a new version once every 24 hours"
+                subtitle: "Silently checks Cloudflare R2 once every 24 hours"
                 IOSSwitch {
                     checked: page.settings ? page.settings.automaticallyCheckForUpdates : false
                     onToggled: page.settings.automaticallyCheckForUpdates = checked

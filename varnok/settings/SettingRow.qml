@@ -11,6 +11,8 @@ Item {
     property string subtitle
     // Shown after the title in a monospaced face (a version number).
     property string detail
+    // Something shown after the title (a badge).
+    property Component titleAccessory: null
     property color subtitleColor: DeckTheme.textSecondary
     property int subtitleWeight: Font.Normal
     default property alias control: controlSlot.data
@@ -62,6 +64,11 @@ Item {
                 font.pixelSize: 11
                 font.weight: Font.Medium
                 color: DeckTheme.textSecondary
+            }
+            Loader {
+                active: row.titleAccessory !== null
+                sourceComponent: row.titleAccessory
+                anchors.verticalCenter: parent.verticalCenter
             }
         }
         Text {

@@ -185,6 +185,8 @@ Rectangle {
                     switch (root.activeTab) {
                     case "General": return generalPage
                     case "Updates": return updatesPage
+                    case "Privacy": return privacyPage
+                    case "Ignore Applications": return ignorePage
                     case "Shortcuts": return shortcutsPage
                     default: return emptyPage
                     }
@@ -231,6 +233,14 @@ Rectangle {
     Component {
         id: updatesPage
         UpdatesSettingsView { viewModel: root.viewModel }
+    }
+    Component {
+        id: privacyPage
+        PrivacySettingsView { viewModel: root.viewModel }
+    }
+    Component {
+        id: ignorePage
+        IgnoreAppsSettingsView { viewModel: root.viewModel }
     }
     Component {
         id: emptyPage

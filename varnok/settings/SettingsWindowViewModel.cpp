@@ -143,3 +143,15 @@ void SettingsWindowViewModel::toggleZoom()
         m_actions.toggleZoom();
     }
 }
+
+void SettingsWindowViewModel::refreshAccessibility()
+{
+    m_settings.refreshAccessibilityStatus();
+}
+
+void SettingsWindowViewModel::openAccessibilitySettings()
+{
+    if (m_actions.openAccessibilitySettings) {
+        m_actions.openAccessibilitySettings();
+    }
+}

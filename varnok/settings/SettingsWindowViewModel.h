@@ -1,5 +1,6 @@
 #pragma once
 
+#include "IgnoreAppsViewModel.h"
 #include "ShortcutRecorder.h"
 #include "UpdateStatusViewModel.h"
 
@@ -30,6 +31,7 @@ class SettingsWindowViewModel : public QObject {
     Q_PROPERTY(QString currentVersion READ currentVersion CONSTANT)
     Q_PROPERTY(ShortcutRecorder* shortcuts READ shortcuts CONSTANT)
     Q_PROPERTY(UpdateStatusViewModel* updates READ updates CONSTANT)
+    Q_PROPERTY(IgnoreAppsViewModel* ignoreApps READ ignoreApps CONSTANT)
     // The settings object, for the pages' switches (its boolean properties).
     Q_PROPERTY(QObject* settings READ settingsObject CONSTANT)
     Q_PROPERTY(bool lightTheme READ lightTheme WRITE setLightTheme NOTIFY lightThemeChanged)
@@ -40,6 +42,7 @@ public:
     struct Actions {
         std::function<void()> startWindowMove; // the window follows the pointer until the button is released
         std::function<void()> toggleZoom;      // fills the screen's work area, or back
+        std::function<void()> openAccessibilitySettings;
     };
 
     SettingsWindowViewModel(AppSettings& settings, NotificationCenter& notifications, QString currentVersion,
@@ -58,6 +61,9 @@ public:
     const QString& currentVersion() const { return m_currentVersion; }
     ShortcutRecorder* shortcuts() const { return m_shortcuts; }
     UpdateStatusViewModel* updates() const { return m_updates; }
+    IgnoreAppsViewModel* ignoreApps() const { return m_ignoreApps; }
+    // Set once, before the view is given this model.
+    void setIgnoreApps(IgnoreAppsViewModel* model) { m_ignoreApps = model; }
     QObject* settingsObject() const;
     bool lightTheme() const;
     // Assigning applies the theme again even when it is the current one.
@@ -68,6 +74,9 @@ public:
 
     Q_INVOKABLE void startWindowMove();
     Q_INVOKABLE void toggleZoom();
+    // The Privacy tab: asks the system again whether varnok may synthesise keys, and opens its settings.
+    Q_INVOKABLE void refreshAccessibility();
+    Q_INVOKABLE void openAccessibilitySettings();
 
 Q_SIGNALS:
     void activeTabChanged();
@@ -82,5 +91,6 @@ private:
     AppSettings& m_settings;
     ShortcutRecorder* m_shortcuts;
     UpdateStatusViewModel* m_updates;
+    IgnoreAppsViewModel* m_ignoreApps = nullptr;
     Actions m_actions;
 };

@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 #include "app/Notifications.h"
+#include "settings/IgnoreAppsViewModel.h"
 #include "settings/SettingsWindowViewModel.h"
 #include "settings/ShortcutRecorder.h"
 #include "shortcuts/KeyCodes.h"
@@ -40,6 +41,23 @@ QStringList names(const QVariantList& caps)
     return list;
 }
 } // namespace
+
+// A settings view in an offscreen window, over a fixture's model.
+struct ViewUnderTest {
+    explicit ViewUnderTest(SettingsWindowViewModel& model)
+    {
+        view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        view.setResizeMode(QQuickView::SizeRootObjectToView);
+        view.setSource(QUrl(QStringLiteral("qrc:/qt/qml/Varnok/Settings/SettingsWindowView.qml")));
+        if (view.rootObject()) {
+            view.rootObject()->setProperty("viewModel", QVariant::fromValue(static_cast<QObject*>(&model)));
+        }
+        view.resize(730, 535);
+        view.show();
+    }
+    QQuickItem* find(const QString& name) { return allNamed(view.rootObject(), name).value(0); }
+    QQuickView view;
+};
 
 struct SettingsFixture {
     SettingsFixture()
@@ -223,6 +241,78 @@ private Q_SLOTS:
         press(Qt::Key_J, Qt::ControlModifier);
         QVERIFY(!shortcutOverride(Qt::Key_Escape));
         QCOMPARE(f.env.settings().drawerShortcutKeyCode(), k);
+    }
+
+    // The Privacy page asks for the permission again every second while shown: granting or revoking it
+    // turns the badge and the button without any other action.
+    void privacyBadgeFollowsThePermission()
+    {
+        SettingsFixture f;
+        f.env.trust.trusted = false;
+        f.env.settings().refreshAccessibilityStatus();
+        f.model.setActiveTab(QStringLiteral("Privacy"));
+        ViewUnderTest v(f.model);
+        QVERIFY(QTest::qWaitForWindowExposed(&v.view));
+        QTRY_VERIFY(v.find("permissionBadgeText"));
+        QCOMPARE(v.find("permissionBadgeText")->property("text").toString(),
+                 QStringLiteral("Action Required"));
+        QVERIFY(v.find("permissionOpenSettings")->isVisible());
+        f.env.trust.trusted = true;
+        QTRY_COMPARE_WITH_TIMEOUT(v.find("permissionBadgeText")->property("text").toString(),
+                                  QStringLiteral("Granted"), 2500);
+        QVERIFY(v.find("permissionActive")->isVisible());
+        QVERIFY(!v.find("permissionOpenSettings")->isVisible());
+        f.env.trust.trusted = false;
+        QTRY_COMPARE_WITH_TIMEOUT(v.find("permissionBadgeText")->property("text").toString(),
+                                  QStringLiteral("Action Required"), 2500);
+    }
+
+    // The ignore list from the tab: switches, an added application listed once and last, a cancelled
+    // choice changing nothing.
+    void ignoreApplications()
+    {
+        SettingsFixture f;
+        const QString apps = f.env.folder.filePath(QStringLiteral("applications"));
+        QDir().mkpath(apps);
+        const auto write = [&](const QString& id, const QString& name) {
+            QFile file(QDir(apps).filePath(id + QStringLiteral(".desktop")));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(
+                QStringLiteral("[Desktop Entry]\nType=Application\nExec=true\nName=%1\n").arg(name).toUtf8());
+        };
+        write(QStringLiteral("org.keepassxc.KeePassXC"), QStringLiteral("KeePassXC"));
+        write(QStringLiteral("org.gnome.Terminal"), QStringLiteral("Terminal"));
+        write(QStringLiteral("org.gnome.gedit"), QStringLiteral("Text Editor"));
+        InstalledAppScanner scanner(f.env.settings(), {apps});
+        std::optional<QString> chosen;
+        IgnoreAppsViewModel model(f.env.settings(), scanner, [&] { return chosen; });
+        QVERIFY(!model.scanned());
+        model.scan();
+        const auto rows = [&] {
+            QStringList list;
+            for (const QVariant& app : model.apps()) {
+                const QVariantMap map = app.toMap();
+                list << map["bundleID"].toString() + (map["ignored"].toBool() ? "*" : "");
+            }
+            return list;
+        };
+        QCOMPARE(rows(), (QStringList{"org.keepassxc.KeePassXC*", "org.gnome.Terminal"}));
+
+        const QSet<QString> before = f.env.settings().ignoredAppBundleIDs();
+        model.setIgnored(QStringLiteral("org.keepassxc.KeePassXC"), false);
+        QCOMPARE(rows().first(), QStringLiteral("org.keepassxc.KeePassXC"));
+        model.setIgnored(QStringLiteral("org.keepassxc.KeePassXC"), true);
+        QCOMPARE(f.env.settings().ignoredAppBundleIDs(), before);
+
+        model.addApp(); // cancelled
+        QCOMPARE(f.env.settings().ignoredAppBundleIDs(), before);
+        chosen = QDir(apps).filePath(QStringLiteral("org.gnome.Terminal.desktop"));
+        model.addApp(); // already a row: switched on, not listed twice
+        QCOMPARE(rows(), (QStringList{"org.keepassxc.KeePassXC*", "org.gnome.Terminal*"}));
+        chosen = QDir(apps).filePath(QStringLiteral("org.gnome.gedit.desktop"));
+        model.addApp();
+        QCOMPARE(rows(),
+                 (QStringList{"org.keepassxc.KeePassXC*", "org.gnome.Terminal*", "org.gnome.gedit*"}));
     }
 
     // The view offscreen: the sidebar switches pages, the Shortcuts page shows the key caps and records;
