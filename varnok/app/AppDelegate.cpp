@@ -392,6 +392,7 @@ void AppDelegate::openSettings()
             .toggleZoom = [window] { window->toggleZoom(); },
             .openAccessibilitySettings = [this] { openAccessibilitySettings(); }},
         window);
+    model->setStatistics(new StatisticsViewModel(*m_statistics, window));
     model->setIgnoreApps(new IgnoreAppsViewModel(
         *m_settings, *m_appScanner,
         [window]() -> std::optional<QString> {

@@ -188,7 +188,7 @@ Rectangle {
                     case "Privacy": return privacyPage
                     case "Ignore Applications": return ignorePage
                     case "Shortcuts": return shortcutsPage
-                    default: return emptyPage
+                    default: return statisticsPage
                     }
                 }
             }
@@ -243,7 +243,7 @@ Rectangle {
         IgnoreAppsSettingsView { viewModel: root.viewModel }
     }
     Component {
-        id: emptyPage
-        Item { implicitHeight: 10 }
+        id: statisticsPage
+        StatisticsSettingsView { viewModel: root.viewModel }
     }
 }

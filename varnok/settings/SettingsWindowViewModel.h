@@ -2,6 +2,7 @@
 
 #include "IgnoreAppsViewModel.h"
 #include "ShortcutRecorder.h"
+#include "StatisticsViewModel.h"
 #include "UpdateStatusViewModel.h"
 
 #include <QObject>
@@ -32,6 +33,7 @@ class SettingsWindowViewModel : public QObject {
     Q_PROPERTY(ShortcutRecorder* shortcuts READ shortcuts CONSTANT)
     Q_PROPERTY(UpdateStatusViewModel* updates READ updates CONSTANT)
     Q_PROPERTY(IgnoreAppsViewModel* ignoreApps READ ignoreApps CONSTANT)
+    Q_PROPERTY(StatisticsViewModel* statistics READ statistics CONSTANT)
     // The settings object, for the pages' switches (its boolean properties).
     Q_PROPERTY(QObject* settings READ settingsObject CONSTANT)
     Q_PROPERTY(bool lightTheme READ lightTheme WRITE setLightTheme NOTIFY lightThemeChanged)
@@ -64,6 +66,8 @@ public:
     IgnoreAppsViewModel* ignoreApps() const { return m_ignoreApps; }
     // Set once, before the view is given this model.
     void setIgnoreApps(IgnoreAppsViewModel* model) { m_ignoreApps = model; }
+    StatisticsViewModel* statistics() const { return m_statistics; }
+    void setStatistics(StatisticsViewModel* model) { m_statistics = model; }
     QObject* settingsObject() const;
     bool lightTheme() const;
     // Assigning applies the theme again even when it is the current one.
@@ -92,5 +96,6 @@ private:
     ShortcutRecorder* m_shortcuts;
     UpdateStatusViewModel* m_updates;
     IgnoreAppsViewModel* m_ignoreApps = nullptr;
+    StatisticsViewModel* m_statistics = nullptr;
     Actions m_actions;
 };

@@ -3,6 +3,7 @@
 #include "settings/IgnoreAppsViewModel.h"
 #include "settings/SettingsWindowViewModel.h"
 #include "settings/ShortcutRecorder.h"
+#include "settings/StatisticsViewModel.h"
 #include "shortcuts/KeyCodes.h"
 
 #include <QKeyEvent>
@@ -10,6 +11,8 @@
 #include <QQuickItem>
 #include <QQuickView>
 #include <QtTest>
+
+#include <cmath>
 
 namespace {
 constexpr quint32 control = KeyCodes::controlMask;
@@ -313,6 +316,49 @@ private Q_SLOTS:
         model.addApp();
         QCOMPARE(rows(),
                  (QStringList{"org.keepassxc.KeePassXC*", "org.gnome.Terminal*", "org.gnome.gedit*"}));
+    }
+
+    void statisticsFormatting()
+    {
+        const QLocale english(QLocale::English, QLocale::UnitedStates);
+        QCOMPARE(StatisticsViewModel::formatNumber(12345, english), QStringLiteral("12,345"));
+        QCOMPARE(StatisticsViewModel::formatNumber(7, english), QStringLiteral("7"));
+        QCOMPARE(StatisticsViewModel::wholePercent(62.5), QStringLiteral("62"));
+        QCOMPARE(StatisticsViewModel::wholePercent(37.9), QStringLiteral("37"));
+        QCOMPARE(StatisticsViewModel::wholePercent(100), QStringLiteral("100"));
+        QCOMPARE(StatisticsViewModel::wholePercent(std::nan("")), QStringLiteral("0"));
+        QCOMPARE(StatisticsViewModel::segmentWidth(0.5, 400), 4.0);
+        QCOMPARE(StatisticsViewModel::segmentWidth(50, 400), 198.0);
+
+        TestEnvironment env;
+        StatisticsViewModel stats(env.statistics());
+        QVERIFY(stats.topSource().isEmpty());
+        QVERIFY(stats.shares().isEmpty());
+        QVERIFY(stats.peakDetail().isEmpty() && stats.peakValue().isEmpty());
+        QVERIFY(stats.quietDetail().isEmpty() && stats.quietValue().isEmpty());
+        QVERIFY2(stats.recordLine().endsWith(QStringLiteral(" (All-time)")), qPrintable(stats.recordLine()));
+    }
+
+    // A first run on the Statistics tab: no source yet, an empty bar without legend, warming-up rows.
+    void statisticsFirstRun()
+    {
+        SettingsFixture f;
+        StatisticsViewModel stats(f.env.statistics());
+        f.model.setStatistics(&stats);
+        f.model.setActiveTab(QStringLiteral("Statistics"));
+        ViewUnderTest v(f.model);
+        QVERIFY(QTest::qWaitForWindowExposed(&v.view));
+        QTRY_VERIFY(v.find("topSource"));
+        QCOMPARE(v.find("topSource")->property("text").toString(), QStringLiteral("Scanning sources..."));
+        QVERIFY(allNamed(v.view.rootObject(), QStringLiteral("shareSegment")).isEmpty());
+        for (QQuickItem* detail : allNamed(v.view.rootObject(), QStringLiteral("activityDetail"))) {
+            QCOMPARE(detail->property("text").toString(), QStringLiteral("Telemetry warming up..."));
+        }
+        const QList<QQuickItem*> values = allNamed(v.view.rootObject(), QStringLiteral("activityValue"));
+        QCOMPARE(values.size(), 2);
+        for (QQuickItem* value : values) {
+            QCOMPARE(value->property("text").toString(), QStringLiteral("—"));
+        }
     }
 
     // The view offscreen: the sidebar switches pages, the Shortcuts page shows the key caps and records;
