@@ -30,13 +30,22 @@ Rectangle {
         anchors { top: parent.top; bottom: parent.bottom; left: parent.left }
         color: DeckTheme.settingsSidebar
 
-        // Drags the window; a double click zooms it.
+        // Drags the window; a double click zooms it. The window manager takes the move over once the
+        // pointer has moved, so that the second press of a double click still arrives here.
         MouseArea {
             id: dragStrip
             objectName: "dragStrip"
+            property point pressedAt
+            property bool moving: false
             width: parent.width
             height: 52
-            onPressed: if (root.viewModel) root.viewModel.startWindowMove()
+            onPressed: mouse => { pressedAt = Qt.point(mouse.x, mouse.y); moving = false }
+            onPositionChanged: mouse => {
+                if (pressed && !moving && Math.abs(mouse.x - pressedAt.x) + Math.abs(mouse.y - pressedAt.y) > 3) {
+                    moving = true
+                    if (root.viewModel) root.viewModel.startWindowMove()
+                }
+            }
             onDoubleClicked: if (root.viewModel) root.viewModel.toggleZoom()
         }
 

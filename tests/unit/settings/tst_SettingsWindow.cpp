@@ -65,11 +65,14 @@ struct ViewUnderTest {
 struct SettingsFixture {
     SettingsFixture()
         : recorder(env.settings(), [this] { ++sounds; })
-        , model(env.settings(), env.notifications, QStringLiteral("1.4.0"), &recorder, nullptr, {})
+        , model(env.settings(), env.notifications, QStringLiteral("1.4.0"), &recorder, nullptr,
+                {.startWindowMove = [this] { ++moves; }, .toggleZoom = [this] { ++zooms; }})
     {
     }
     TestEnvironment env;
     int sounds = 0;
+    int moves = 0;
+    int zooms = 0;
     ShortcutRecorder recorder;
     SettingsWindowViewModel model;
 };
@@ -395,6 +398,17 @@ private Q_SLOTS:
         QTest::mouseClick(&view, Qt::LeftButton, {}, centre(find("tab-General")));
         QTRY_VERIFY(!f.recorder.isRecording());
         QVERIFY(!f.recorder.isMonitoring());
+        // The strip at the sidebar's top: a double click zooms, a press that moves hands the window over.
+        QQuickItem* strip = find("dragStrip");
+        const QPoint onStrip = centre(strip);
+        QTest::mouseDClick(&view, Qt::LeftButton, {}, onStrip);
+        QCOMPARE(f.zooms, 1);
+        QCOMPARE(f.moves, 0);
+        QTest::mousePress(&view, Qt::LeftButton, {}, onStrip);
+        QTest::mouseMove(&view, onStrip + QPoint(10, 4));
+        QTest::mouseRelease(&view, Qt::LeftButton, {}, onStrip + QPoint(10, 4));
+        QCOMPARE(f.moves, 1);
+
         f.model.setUpdateAvailable(true);
         const auto dots = [&] {
             int visible = 0;
