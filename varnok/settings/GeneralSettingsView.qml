@@ -8,6 +8,8 @@ Column {
     id: page
 
     property SettingsWindowViewModel viewModel
+    // Called with the new theme's lightness; the window cross-fades to it. Without one, it is set at once.
+    property var switchTheme: null
     readonly property QtObject settings: viewModel ? viewModel.settings : null
     readonly property UpdateStatusViewModel updates: viewModel ? viewModel.updates : null
 
@@ -141,7 +143,14 @@ Column {
                                 }
                             }
                         }
-                        TapHandler { onTapped: page.viewModel.lightTheme = themeCard.modelData.light }
+                        TapHandler {
+                            onTapped: {
+                                if (page.switchTheme)
+                                    page.switchTheme(themeCard.modelData.light)
+                                else
+                                    page.viewModel.lightTheme = themeCard.modelData.light
+                            }
+                        }
                     }
                 }
             }

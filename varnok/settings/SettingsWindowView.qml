@@ -237,7 +237,37 @@ Rectangle {
     }
     Component {
         id: generalPage
-        GeneralSettingsView { viewModel: root.viewModel }
+        GeneralSettingsView { viewModel: root.viewModel; switchTheme: root.switchTheme }
+    }
+
+    // A change of theme eases over 0.18 s: a picture of the window in the old colours fades out above the
+    // window drawn in the new ones.
+    function switchTheme(light) {
+        if (!viewModel)
+            return
+        const applied = root.grabToImage(result => {
+            themeFade.source = result.url
+            themeFade.opacity = 1
+            viewModel.lightTheme = light
+            fadeOut.restart()
+        })
+        if (!applied)
+            viewModel.lightTheme = light
+    }
+    Image {
+        id: themeFade
+        objectName: "themeFade"
+        anchors.fill: parent
+        opacity: 0
+        visible: opacity > 0
+        cache: false
+        NumberAnimation on opacity {
+            id: fadeOut
+            running: false
+            to: 0
+            duration: 180
+            easing.type: Easing.InOutQuad
+        }
     }
     Component {
         id: updatesPage

@@ -364,6 +364,23 @@ private Q_SLOTS:
         }
     }
 
+    // A theme card sets the theme under a short cross-fade from a picture of the old colours; the picture
+    // is gone once the fade ends.
+    void themeCards()
+    {
+        SettingsFixture f;
+        ViewUnderTest v(f.model);
+        QVERIFY(QTest::qWaitForWindowExposed(&v.view));
+        QTRY_VERIFY(v.find("themeCard-Light") && v.find("themeCard-Light")->width() > 0);
+        QVERIFY(!f.model.lightTheme());
+        QQuickItem* card = v.find("themeCard-Light");
+        QTest::mouseClick(&v.view, Qt::LeftButton, {},
+                          card->mapToScene(QPointF(card->width() / 2, card->height() / 2)).toPoint());
+        QTRY_VERIFY(f.model.lightTheme());
+        QCOMPARE(f.env.settings().themeMode(), AppThemeMode::light);
+        QTRY_VERIFY(!v.find("themeFade")->isVisible());
+    }
+
     // The view offscreen: the sidebar switches pages, the Shortcuts page shows the key caps and records;
     // leaving the tab ends the recording.
     void view()
