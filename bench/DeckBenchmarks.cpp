@@ -1,17 +1,7 @@
 // Upserting into a deck of 100,000 clips: a new clip, and a re-copy of a recent one.
-#include "app/NotificationCenter.h"
-#include "capture/ContentHash.h"
-#include "deck/DeckCacheManager.h"
-#include "platform/fake/FakeServices.h"
-#include "settings/AppSettings.h"
-#include "settings/UserDefaults.h"
-#include "statistics/AppStatisticsManager.h"
-#include "storage/MediaStorageService.h"
-#include "storage/MemoryStoreContext.h"
+#include "BenchDeck.h"
 
 #include <benchmark/benchmark.h>
-
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <chrono>
@@ -21,42 +11,17 @@ namespace {
 
 DeckItemPtr makeClip(int n, const QDateTime& at)
 {
-    const QString text = QStringLiteral("clip number %1").arg(n);
-    return std::make_shared<DeckItem>(DeckItem::Attributes{.id = QUuid::createUuid(),
-                                                           .contentHash = ContentHash::sha256(text),
-                                                           .previewText = text,
-                                                           .rawText = text,
-                                                           .payloadSizeBytes = text.size(),
-                                                           .sourceAppBundleID = QStringLiteral("bench"),
-                                                           .sourceAppName = QStringLiteral("Bench"),
-                                                           .headerTintHex = QStringLiteral("#0A84FF"),
-                                                           .metadataSubtitle = QStringLiteral("14 chars"),
-                                                           .createdAt = at});
+    return benchClip(QStringLiteral("clip number %1").arg(n), DeckItemKind::text, at);
 }
 
-struct Deck {
+// A deck of `size` clips, one a second up to a day ago.
+struct Deck : BenchDeck {
     explicit Deck(int size)
-        : media(folder.path())
-        , defaults(folder.filePath(QStringLiteral("varnok.conf")))
-        , settings(defaults, loginItems, trust, NotificationCenter::shared())
-        , statistics(defaults)
-        , deck(media, settings, statistics)
+        : BenchDeck(size, [start = QDateTime::currentDateTimeUtc().addDays(-1)](int i) {
+            return makeClip(i, start.addSecs(i));
+        })
     {
-        const QDateTime start = QDateTime::currentDateTimeUtc().addDays(-1);
-        for (int i = 0; i < size; ++i) {
-            store.insert(makeClip(i, start.addSecs(i)));
-        }
-        deck.configure(&store);
     }
-    QTemporaryDir folder;
-    MediaStorageService media;
-    UserDefaults defaults;
-    FakeLoginItemService loginItems;
-    FakeAccessibilityTrust trust;
-    AppSettings settings;
-    AppStatisticsManager statistics;
-    MemoryStoreContext store;
-    DeckCacheManager deck;
 };
 
 // Times every single upsert so the figure is a true median, not a mean of batches.

@@ -2,19 +2,11 @@
 // search to the updated row on screen, the memory that showing the drawer adds, and the frame times while
 // the row scrolls, after the warm-up the application does at start-up. Needs an X session:
 //   tests/integration/run-in-xsession build/bin/varnok-bench-drawer
+#include "BenchDeck.h"
 #include "app/GraphicsChoice.h"
-#include "app/NotificationCenter.h"
-#include "capture/ContentHash.h"
-#include "deck/DeckCacheManager.h"
 #include "drawer/DeckDrawerViewModel.h"
 #include "drawer/DeckPanel.h"
 #include "drawer/TopControlBarViewModel.h"
-#include "platform/fake/FakeServices.h"
-#include "settings/AppSettings.h"
-#include "settings/UserDefaults.h"
-#include "statistics/AppStatisticsManager.h"
-#include "storage/MediaStorageService.h"
-#include "storage/MemoryStoreContext.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -22,7 +14,6 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QScreen>
-#include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
 
@@ -38,18 +29,7 @@ DeckItemPtr makeClip(int n, const QDateTime& at)
 {
     const QString text = n % 4 == 3 ? QStringLiteral("#%1").arg(n % 0xFFFFFF, 6, 16, QLatin1Char('0'))
                                     : QStringLiteral("clip number %1 with some words to search").arg(n);
-    return std::make_shared<DeckItem>(
-        DeckItem::Attributes{.id = QUuid::createUuid(),
-                             .contentHash = ContentHash::sha256(text),
-                             .kind = DeckItemKinds::fromRawValue(QString::fromLatin1(kinds[n % 4])).value(),
-                             .previewText = text,
-                             .rawText = text,
-                             .payloadSizeBytes = text.size(),
-                             .sourceAppBundleID = QStringLiteral("bench"),
-                             .sourceAppName = QStringLiteral("Bench"),
-                             .headerTintHex = QStringLiteral("#0A84FF"),
-                             .metadataSubtitle = QStringLiteral("%1 chars").arg(text.size()),
-                             .createdAt = at});
+    return benchClip(text, DeckItemKinds::fromRawValue(QString::fromLatin1(kinds[n % 4])).value(), at);
 }
 
 qint64 residentKiB()
@@ -110,21 +90,12 @@ int main(int argc, char* argv[])
                 : "OpenGL")
         << Qt::endl;
 
-    QTemporaryDir folder;
-    MediaStorageService media(folder.path());
-    UserDefaults defaults(folder.filePath(QStringLiteral("varnok.conf")));
-    FakeLoginItemService loginItems;
-    FakeAccessibilityTrust trust;
-    AppSettings settings(defaults, loginItems, trust, NotificationCenter::shared());
-    AppSettings::setShared(&settings);
-    AppStatisticsManager statistics(defaults);
-    MemoryStoreContext store;
-    const QDateTime start = QDateTime::currentDateTimeUtc().addDays(-30);
-    for (int i = 0; i < 100'000; ++i) {
-        store.insert(makeClip(i, start.addSecs(i * 20)));
-    }
-    DeckCacheManager deck(media, settings, statistics);
-    deck.configure(&store);
+    // Four kinds of clips, one every 20 seconds over the last 30 days.
+    BenchDeck bench(100'000, [start = QDateTime::currentDateTimeUtc().addDays(-30)](int i) {
+        return makeClip(i, start.addSecs(i * 20));
+    });
+    AppSettings::setShared(&bench.settings);
+    DeckCacheManager& deck = bench.deck;
 
     // As the application does at start-up: the drawer's window and views are made once.
     DeckPanel panel;
