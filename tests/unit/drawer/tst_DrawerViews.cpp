@@ -1,3 +1,4 @@
+#include "QuickSupport.h"
 #include "TestSupport.h"
 #include "capture/ContentHash.h"
 #include "deck/DeckCacheManager.h"
@@ -60,10 +61,7 @@ struct ViewFixture {
             QTest::keyClick(&panel, c.toLatin1());
         }
     }
-    QPoint centre(QQuickItem* item) const
-    {
-        return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
-    }
+    static QPoint centre(const QQuickItem* item) { return sceneCentre(item); }
     // The open menu of the window (or nullptr) and its lines: entry texts, "-" for separators.
     QObject* openMenu() const
     {
@@ -89,20 +87,7 @@ struct ViewFixture {
         return lines;
     }
     QQuickItem* find(const QString& name) const { return panel.rootObject()->findChild<QQuickItem*>(name); }
-    // Items by name through the visual tree, where delegates live.
-    QList<QQuickItem*> all(const QString& name) const
-    {
-        QList<QQuickItem*> found;
-        QList<QQuickItem*> pending{panel.rootObject()};
-        while (!pending.isEmpty()) {
-            QQuickItem* item = pending.takeFirst();
-            if (item->objectName() == name) {
-                found.append(item);
-            }
-            pending.append(item->childItems());
-        }
-        return found;
-    }
+    QList<QQuickItem*> all(const QString& name) const { return itemsNamed(panel.rootObject(), name); }
 
     TestEnvironment env;
     MemoryStoreContext store;

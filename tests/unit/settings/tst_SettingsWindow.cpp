@@ -1,3 +1,4 @@
+#include "QuickSupport.h"
 #include "TestSupport.h"
 #include "app/Notifications.h"
 #include "settings/IgnoreAppsViewModel.h"
@@ -19,21 +20,6 @@ constexpr quint32 control = KeyCodes::controlMask;
 constexpr quint32 option = KeyCodes::optionMask;
 constexpr quint32 command = KeyCodes::commandMask;
 constexpr quint16 k = 40;
-
-// Items by name through the visual tree, where the delegates of repeaters live.
-QList<QQuickItem*> allNamed(QQuickItem* root, const QString& name)
-{
-    QList<QQuickItem*> found;
-    QList<QQuickItem*> pending{root};
-    while (!pending.isEmpty()) {
-        QQuickItem* item = pending.takeFirst();
-        if (item->objectName() == name) {
-            found.append(item);
-        }
-        pending.append(item->childItems());
-    }
-    return found;
-}
 
 QStringList names(const QVariantList& caps)
 {
@@ -58,7 +44,7 @@ struct ViewUnderTest {
         view.resize(730, 535);
         view.show();
     }
-    QQuickItem* find(const QString& name) { return allNamed(view.rootObject(), name).value(0); }
+    QQuickItem* find(const QString& name) { return itemsNamed(view.rootObject(), name).value(0); }
     QQuickView view;
 };
 
@@ -353,11 +339,11 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&v.view));
         QTRY_VERIFY(v.find("topSource"));
         QCOMPARE(v.find("topSource")->property("text").toString(), QStringLiteral("Scanning sources..."));
-        QVERIFY(allNamed(v.view.rootObject(), QStringLiteral("shareSegment")).isEmpty());
-        for (QQuickItem* detail : allNamed(v.view.rootObject(), QStringLiteral("activityDetail"))) {
+        QVERIFY(itemsNamed(v.view.rootObject(), QStringLiteral("shareSegment")).isEmpty());
+        for (QQuickItem* detail : itemsNamed(v.view.rootObject(), QStringLiteral("activityDetail"))) {
             QCOMPARE(detail->property("text").toString(), QStringLiteral("Telemetry warming up..."));
         }
-        const QList<QQuickItem*> values = allNamed(v.view.rootObject(), QStringLiteral("activityValue"));
+        const QList<QQuickItem*> values = itemsNamed(v.view.rootObject(), QStringLiteral("activityValue"));
         QCOMPARE(values.size(), 2);
         for (QQuickItem* value : values) {
             QCOMPARE(value->property("text").toString(), QStringLiteral("—"));
@@ -374,8 +360,7 @@ private Q_SLOTS:
         QTRY_VERIFY(v.find("themeCard-Light") && v.find("themeCard-Light")->width() > 0);
         QVERIFY(!f.model.lightTheme());
         QQuickItem* card = v.find("themeCard-Light");
-        QTest::mouseClick(&v.view, Qt::LeftButton, {},
-                          card->mapToScene(QPointF(card->width() / 2, card->height() / 2)).toPoint());
+        QTest::mouseClick(&v.view, Qt::LeftButton, {}, sceneCentre(card));
         QTRY_VERIFY(f.model.lightTheme());
         QCOMPARE(f.env.settings().themeMode(), AppThemeMode::light);
         QTRY_VERIFY(!v.find("themeFade")->isVisible());
@@ -386,27 +371,20 @@ private Q_SLOTS:
     void view()
     {
         SettingsFixture f;
-        QQuickView view;
-        view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
-        view.setResizeMode(QQuickView::SizeRootObjectToView);
-        view.setSource(QUrl(QStringLiteral("qrc:/qt/qml/Varnok/Settings/SettingsWindowView.qml")));
+        ViewUnderTest v(f.model);
+        QQuickView& view = v.view;
         QVERIFY2(view.rootObject(),
                  qPrintable(view.errors().isEmpty() ? QString() : view.errors().first().toString()));
-        view.rootObject()->setProperty("viewModel", QVariant::fromValue(static_cast<QObject*>(&f.model)));
-        view.resize(730, 535);
-        view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
-        const auto find = [&](const QString& name) { return allNamed(view.rootObject(), name).value(0); };
-        const auto centre = [](QQuickItem* item) {
-            return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
-        };
+        const auto find = [&](const QString& name) { return v.find(name); };
+        const auto centre = [](const QQuickItem* item) { return sceneCentre(item); };
         QTest::mouseClick(&view, Qt::LeftButton, {}, centre(find("tab-Shortcuts")));
         QCOMPARE(f.model.activeTab(), QStringLiteral("Shortcuts"));
         QTRY_COMPARE(find("tabTitle")->property("text").toString(), QStringLiteral("Shortcuts"));
         QTRY_VERIFY(find("recordButton"));
         QTRY_VERIFY(find("recordButton")->isVisible() && find("recordButton")->width() > 0);
         QStringList shown;
-        for (QQuickItem* cap : allNamed(view.rootObject(), QStringLiteral("keycapName"))) {
+        for (QQuickItem* cap : itemsNamed(view.rootObject(), QStringLiteral("keycapName"))) {
             shown << cap->property("text").toString();
         }
         QCOMPARE(shown, (QStringList{"Shift", "Ctrl", "V"}));
@@ -429,7 +407,7 @@ private Q_SLOTS:
         f.model.setUpdateAvailable(true);
         const auto dots = [&] {
             int visible = 0;
-            for (QQuickItem* dot : allNamed(view.rootObject(), QStringLiteral("updateTabDot"))) {
+            for (QQuickItem* dot : itemsNamed(view.rootObject(), QStringLiteral("updateTabDot"))) {
                 visible += dot->isVisible() ? 1 : 0;
             }
             return visible;
