@@ -9,27 +9,15 @@ theme="${3:-Dark}"
 suffix="${theme,,}"
 
 fail() { echo "drawer-screenshots: $*"; exit 1; }
-pids=()
-cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; }
-trap cleanup EXIT
+. "$(dirname "$0")/app-session.sh"
 mkdir -p "$shots"
-conf="$XDG_CONFIG_HOME/varnok/varnok.conf"
 [ "$theme" = Light ] && echo "varnok.themeMode=Light" >> "$conf"
-xsetroot -solid "#5b6b7d" 2>/dev/null || true
 
-"$app" > "${TMPDIR:-/tmp}/varnok-screenshots.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 1 100); do
-    grep -q '^varnok.drawerShortcutModifiers=' "$conf" 2>/dev/null && break
-    sleep 0.1
-done
-sleep 0.5
+app_start "$app" "${TMPDIR:-/tmp}/varnok-screenshots.log"
 
-drawer() { xdotool search --onlyvisible --name '^varnok$' 2>/dev/null | head -1 || true; }
 show() {
     xdotool key ctrl+shift+v
-    for _ in $(seq 1 50); do [ -n "$(drawer)" ] && break; sleep 0.1; done
-    [ -n "$(drawer)" ] || fail "the drawer did not show"
+    wait_for '[ -n "$(drawer)" ]' "the drawer did not show"
     sleep 0.6
 }
 hide() {
@@ -52,7 +40,7 @@ hide
 # The copies come from a terminal in front, as they would on a desktop.
 xterm -title Terminal -geometry 100x20+200+120 -e sleep 600 &
 pids+=($!)
-for _ in $(seq 1 50); do [ -n "$(xdotool search --onlyvisible --name '^Terminal$' 2>/dev/null)" ] && break; sleep 0.1; done
+wait_for '[ -n "$(xdotool search --onlyvisible --name "^Terminal$" 2>/dev/null)" ]' "xterm did not appear"
 xdotool windowactivate --sync "$(xdotool search --onlyvisible --name '^Terminal$' | head -1)"
 sleep 0.3
 scratch=$(mktemp -d)

@@ -6,31 +6,13 @@ set -euo pipefail
 app="$1"
 
 fail() { echo "drawer: $*"; exit 1; }
-pids=()
-cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; }
-trap cleanup EXIT
+. "$(dirname "$0")/app-session.sh"
 
-"$app" > "${TMPDIR:-/tmp}/varnok-drawer.log" 2>&1 &
-pids+=($!)
-conf="$XDG_CONFIG_HOME/varnok/varnok.conf"
-for _ in $(seq 1 100); do
-    grep -q '^varnok.drawerShortcutModifiers=' "$conf" 2>/dev/null && break
-    sleep 0.1
-done
-sleep 0.5
+app_start "$app" "${TMPDIR:-/tmp}/varnok-drawer.log"
 for text in "first clip" "second clip"; do
     printf '%s' "$text" | xclip -selection clipboard
     sleep 0.8
 done
-
-drawer() { xdotool search --onlyvisible --name '^varnok$' 2>/dev/null | head -1 || true; }
-wait_for() { # condition command, message
-    for _ in $(seq 1 50); do
-        if eval "$1"; then return 0; fi
-        sleep 0.1
-    done
-    fail "$2"
-}
 
 out=$(mktemp)
 zenity --entry --title "Target" --text "Paste here" > "$out" 2>/dev/null &

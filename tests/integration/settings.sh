@@ -7,39 +7,15 @@ app="$1"
 shots="${2:-}"
 
 fail() { echo "settings: $*"; exit 1; }
-pids=()
-cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; }
-trap cleanup EXIT
+. "$(dirname "$0")/app-session.sh"
 
-"$app" > "${TMPDIR:-/tmp}/varnok-settings.log" 2>&1 &
-pids+=($!)
-conf="$XDG_CONFIG_HOME/varnok/varnok.conf"
-for _ in $(seq 1 100); do
-    grep -q '^varnok.drawerShortcutModifiers=' "$conf" 2>/dev/null && break
-    sleep 0.1
-done
-sleep 0.5
-
-wait_for() { # condition command, message
-    for _ in $(seq 1 50); do
-        if eval "$1"; then return 0; fi
-        sleep 0.1
-    done
-    fail "$2"
-}
-settings_window() { xdotool search --onlyvisible --name '^varnok Settings$' 2>/dev/null | head -1 || true; }
-drawer() { xdotool search --onlyvisible --name '^varnok$' 2>/dev/null | head -1 || true; }
+app_start "$app" "${TMPDIR:-/tmp}/varnok-settings.log"
 
 # A second start hands over to the running one, which opens its settings window.
-timeout 10 "$app" > /dev/null 2>&1 || true
-wait_for '[ -n "$(settings_window)" ]' "a second start did not open the settings window"
-window=$(settings_window)
+open_settings "$app"
 xdotool windowactivate --sync "$window" 2>/dev/null || true
 sleep 0.5
-# The client area's place on the screen (xdotool reports decorated windows off by their frame).
-X=$(xwininfo -id "$window" | awk '/Absolute upper-left X/ { print $4 }')
-Y=$(xwininfo -id "$window" | awk '/Absolute upper-left Y/ { print $4 }')
-WIDTH=$(xwininfo -id "$window" | awk '/Width:/ { print $2 }')
+client_geometry "$window"
 
 # The Shortcuts tab is the fifth of the sidebar; the recorder button sits at the right of the first card.
 # (tabs 34 apart below the 52-point drag strip; the button 139 down, its centre 118 from the right edge).
