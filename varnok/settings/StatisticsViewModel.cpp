@@ -90,26 +90,34 @@ QString StatisticsViewModel::recordSize() const
     return m_statistics.recordPayloadFormatted();
 }
 
+namespace {
+// A time slot's day and hours, and its count with what was counted; empty without a slot.
+QString slotDetail(const std::optional<TimeSlotStat>& slot)
+{
+    return slot ? slot->dayName + QStringLiteral(", ") + slot->hourRange : QString();
+}
+QString slotValue(const std::optional<TimeSlotStat>& slot, const QString& counted)
+{
+    return slot ? StatisticsViewModel::formatNumber(slot->count) + counted : QString();
+}
+} // namespace
+
 QString StatisticsViewModel::peakDetail() const
 {
-    const auto slot = m_statistics.peakTimeSlot();
-    return slot ? slot->dayName + QStringLiteral(", ") + slot->hourRange : QString();
+    return slotDetail(m_statistics.peakTimeSlot());
 }
 
 QString StatisticsViewModel::peakValue() const
 {
-    const auto slot = m_statistics.peakTimeSlot();
-    return slot ? formatNumber(slot->count) + QStringLiteral(" clips copied") : QString();
+    return slotValue(m_statistics.peakTimeSlot(), QStringLiteral(" clips copied"));
 }
 
 QString StatisticsViewModel::quietDetail() const
 {
-    const auto slot = m_statistics.quietestTimeSlot();
-    return slot ? slot->dayName + QStringLiteral(", ") + slot->hourRange : QString();
+    return slotDetail(m_statistics.quietestTimeSlot());
 }
 
 QString StatisticsViewModel::quietValue() const
 {
-    const auto slot = m_statistics.quietestTimeSlot();
-    return slot ? formatNumber(slot->count) + QStringLiteral(" clips recorded") : QString();
+    return slotValue(m_statistics.quietestTimeSlot(), QStringLiteral(" clips recorded"));
 }
