@@ -4,9 +4,12 @@
 //   varnok-bench-store                 generate a store in a temporary folder and measure it
 //   varnok-bench-store generate DIR    only generate
 //   varnok-bench-store load DIR        open DIR's store and load the deck once (used by the measuring run)
+//   varnok-bench-store prune [DIR]     measure only the retention pass over half of DIR's store (changing
+//                                      it), or of a new one
 #include "app/NotificationCenter.h"
 #include "capture/ContentHash.h"
 #include "deck/DeckCacheManager.h"
+#include "model/Clock.h"
 #include "platform/fake/FakeServices.h"
 #include "settings/AppSettings.h"
 #include "settings/UserDefaults.h"
@@ -149,6 +152,34 @@ int load(const QString& folder)
     return 0;
 }
 
+// The retention pass that removes the older half of a 100,000-clip history (a change of the setting, or the
+// first start after a long absence): the time it holds the main thread, and until its files are gone too.
+void measurePruning(const QString& folder)
+{
+    Services services(folder);
+    services.settings.setHistoryRetention(HistoryRetentionPeriod::forever);
+    StoreContainer container(folder);
+    container.setup();
+    container.waitForBackup();
+    services.deck.configure(container.store());
+    const qsizetype before = services.deck.items().size();
+    // Clips were generated 20 s apart from "now": a week's cutoff at 1,000,000 s ago keeps the newest half.
+    const QDateTime newest = services.deck.items().first()->createdAt();
+    ManualClock clock(newest.addSecs(604'800 - 1'000'000));
+    Clock::setShared(&clock);
+    services.settings.setHistoryRetention(HistoryRetentionPeriod::week);
+    QElapsedTimer timer;
+    timer.start();
+    services.deck.enforcePruning();
+    const double mainThread = double(timer.nsecsElapsed()) / 1e6;
+    container.store()->waitForBackgroundWork();
+    services.media.waitForBackgroundWork();
+    const double whole = double(timer.nsecsElapsed()) / 1e6;
+    Clock::setShared(nullptr);
+    out << "prune " << before - services.deck.items().size() << " of " << before << " clips: main thread "
+        << mainThread << " ms, committed and its files gone " << whole << " ms" << Qt::endl;
+}
+
 double median(QList<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -230,6 +261,7 @@ int measure()
     timeFilter("date = last 7 days",
                [&] { services.deck.setSelectedDateFilter(DateFilterOption::last7Days); });
     timeFilter("pinned only", [&] { services.deck.setShowPinnedOnly(true); });
+    measurePruning(folder.path());
     return 0;
 }
 
@@ -245,6 +277,16 @@ int main(int argc, char** argv)
     }
     if (args.size() >= 3 && args[1] == QLatin1String("load")) {
         return load(args[2]);
+    }
+    if (args.size() >= 2 && args[1] == QLatin1String("prune")) {
+        if (args.size() >= 3) {
+            measurePruning(args[2]);
+            return 0;
+        }
+        QTemporaryDir folder;
+        generate(folder.path(), 100'000);
+        measurePruning(folder.path());
+        return 0;
     }
     return measure();
 }

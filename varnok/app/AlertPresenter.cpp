@@ -3,6 +3,7 @@
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
+#include <QTimer>
 
 int WidgetAlertPresenter::runModal(const Alert& alert)
 {
@@ -24,7 +25,22 @@ int WidgetAlertPresenter::runModal(const Alert& alert)
     if (!buttons.isEmpty()) {
         box.setDefaultButton(buttons.first());
     }
+    QTimer poll;
+    bool resolved = false;
+    if (alert.resolvedWhen) {
+        QObject::connect(&poll, &QTimer::timeout, &box, [&] {
+            if (alert.resolvedWhen()) {
+                resolved = true;
+                poll.stop();
+                box.done(0);
+            }
+        });
+        poll.start(1000);
+    }
     box.exec();
+    if (resolved) {
+        return 0;
+    }
     const int chosen = int(buttons.indexOf(static_cast<QPushButton*>(box.clickedButton())));
     // Closing the box without a button counts as the last, dismissing one.
     return chosen >= 0 ? chosen : int(buttons.size()) - 1;

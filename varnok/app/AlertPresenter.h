@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // A modal question to the user: a warning with a title, an explanation and buttons, the first of which is
 // the default.
 struct Alert {
@@ -11,6 +13,8 @@ struct Alert {
     QString informativeText;
     QStringList buttons;
     QImage icon; // none: the standard warning icon
+    // Asked about once a second while the alert is up; true closes it as if the first button was chosen.
+    std::function<bool()> resolvedWhen;
 };
 
 class AlertPresenter {

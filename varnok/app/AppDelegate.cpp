@@ -33,6 +33,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QDir>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QIcon>
@@ -164,7 +165,12 @@ void AppDelegate::applicationDidFinishLaunching()
     step(QStringLiteral("shared"));
     createServices();
 
-    setupStoreContainer();
+    if (!setupStoreContainer()) {
+        // The event loop has not started yet: the quit waits for it.
+        QMetaObject::invokeMethod(
+            this, [this] { quit(); }, Qt::QueuedConnection);
+        return;
+    }
     step(QStringLiteral("store"));
     setupDeckPanel();
     step(QStringLiteral("deckPanel"));
@@ -324,13 +330,52 @@ void AppDelegate::hideDrawer(bool immediately, std::function<void()> completion)
     }
 }
 
-void AppDelegate::setupStoreContainer()
+QString AppDelegate::storeBusyAlertText(const QString& path)
+{
+    return QStringLiteral("Another program has locked %1. varnok opens your history as soon as that "
+                          "program lets go of it; nothing in the file is changed meanwhile.\n\nClose the "
+                          "program that uses the file, or quit varnok and start it again later.")
+        .arg(path);
+}
+
+bool AppDelegate::setupStoreContainer()
 {
     m_storeContainer = std::make_unique<StoreContainer>(m_platform.applicationSupport);
-    m_storeContainer->setup();
-    if (m_storeContainer->store()) {
-        m_deck->configure(m_storeContainer->store());
+    // A store that another program holds is waited for, never recovered from: the user is told and the
+    // store opens as soon as it is free.
+    while (m_storeContainer->setup() == StoreContainer::Outcome::Busy) {
+        setActivationPolicy(ActivationPolicy::regular);
+        const int answer = m_platform.alerts->runModal(Alert{
+            .title = storeBusyAlertTitle,
+            .informativeText = storeBusyAlertText(m_storeContainer->paths().store),
+            .buttons = {QStringLiteral("Try Again"), QStringLiteral("Quit varnok")},
+            .icon = AppLogo::appLogo(),
+            .resolvedWhen = [this] { return m_storeContainer->setup(0) != StoreContainer::Outcome::Busy; },
+        });
+        setActivationPolicy(ActivationPolicy::accessory);
+        if (m_storeContainer->outcome() != StoreContainer::Outcome::Busy) {
+            break;
+        }
+        if (answer != 0) {
+            return false;
+        }
     }
+    SqliteStore* store = m_storeContainer->store();
+    if (!store) {
+        return true;
+    }
+    m_deck->configure(store);
+    // Files that no clip names are left by a crash between a file's write and its clip's commit. Only a
+    // store that opened as it was can tell which files are nobody's: after a recovery, a moved-aside copy
+    // may still name files that the user wants back.
+    const QStringList asideCopies = QDir(m_storeContainer->paths().dataFolder)
+                                        .entryList({QStringLiteral("varnok.store.corrupted_*")}, QDir::Files);
+    if (m_storeContainer->outcome() == StoreContainer::Outcome::Opened && asideCopies.isEmpty()) {
+        if (const auto lastCommit = store->lastCommitTime()) {
+            m_deck->sweepUnreferencedMedia(*lastCommit);
+        }
+    }
+    return true;
 }
 
 void AppDelegate::setActivationPolicy(ActivationPolicy policy)

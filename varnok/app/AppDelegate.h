@@ -59,6 +59,8 @@ public:
     static inline const QString blockedNoticeTitle = QStringLiteral("Auto-Paste Could Not Complete");
     static QString blockedNoticeText();
     static inline const QString openSystemSettingsButton = QStringLiteral("Open System Settings");
+    static inline const QString storeBusyAlertTitle = QStringLiteral("Your Clip History Is in Use");
+    static QString storeBusyAlertText(const QString& path);
 
     explicit AppDelegate(AppPlatform platform, QObject* parent = nullptr);
     ~AppDelegate() override;
@@ -107,7 +109,8 @@ Q_SIGNALS:
 private:
     void step(const QString& name) { m_startupSteps.append(name); }
     void createServices();
-    void setupStoreContainer();
+    // False when the store stayed locked by another program and the user chose to quit.
+    bool setupStoreContainer();
     void setupDeckPanel();
     // Fresh view models for the drawer, handed to the panel.
     void installDrawerModels();

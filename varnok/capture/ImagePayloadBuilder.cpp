@@ -149,9 +149,7 @@ void ImagePayloadBuilder::processImagePayload(const Pasteboard& pasteboard, cons
                               if (!saved) {
                                   return;
                               }
-                              // The same picture again: the clip in the deck keeps its files, these are not
-                              // needed.
-                              const bool duplicate = m_deck.itemWithContentHash(p.contentHash) != nullptr;
+                              // The same picture again: the deck keeps its clip's files and removes these.
                               store(std::make_shared<DeckItem>(DeckItem::Attributes{
                                   .id = QUuid::createUuid(),
                                   .contentHash = p.contentHash,
@@ -166,9 +164,5 @@ void ImagePayloadBuilder::processImagePayload(const Pasteboard& pasteboard, cons
                                   .metadataSubtitle = p.subtitle,
                                   .createdAt = Clock::shared().now(),
                               }));
-                              if (duplicate && m_deck.isConfigured()) {
-                                  m_media.deleteFile(saved->payloadFilename);
-                                  m_media.deleteFile(saved->thumbnailFilename);
-                              }
                           });
 }

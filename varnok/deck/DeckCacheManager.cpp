@@ -12,7 +12,10 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPointer>
+#include <QSet>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace {
 DeckCacheManager* sharedInstance = nullptr;
@@ -24,7 +27,17 @@ DeckCacheManager::DeckCacheManager(MediaStorageService& media, AppSettings& sett
     , m_media(media)
     , m_settings(settings)
     , m_statistics(statistics)
+    , m_saveRetry(new QTimer(this))
 {
+    // A save that failed (another program held the store, the disk was full) is tried again without
+    // waiting for the next change.
+    m_saveRetry->setSingleShot(true);
+    m_saveRetry->setInterval(2000);
+    connect(m_saveRetry, &QTimer::timeout, this, [this] {
+        if (m_context) {
+            save();
+        }
+    });
 }
 
 DeckCacheManager::~DeckCacheManager() = default;
@@ -55,6 +68,12 @@ void DeckCacheManager::configure(StoreContext* context)
     NotificationCenter::shared().addObserver(
         Notifications::varnokHistoryRetentionChanged, this,
         [this](const QVariant&) { QTimer::singleShot(0, this, [this] { enforcePruning(); }); });
+    // Where the kernel reports memory pressure, the thumbnails go first; the deck itself is never trimmed.
+    m_memoryPressureSource = MemoryPressureSource::create();
+    if (m_memoryPressureSource) {
+        connect(m_memoryPressureSource.get(), &MemoryPressureSource::pressure, this,
+                &DeckCacheManager::purgeTransientMemory);
+    }
 }
 
 void DeckCacheManager::loadInitialL1Cache()
@@ -78,9 +97,7 @@ void DeckCacheManager::removeDemoDataIfPresent()
             demo.append(item);
         }
     }
-    for (const DeckItemPtr& item : std::as_const(demo)) {
-        deleteItem(item);
-    }
+    deleteItems(demo);
 }
 
 void DeckCacheManager::rebuildIndex()
@@ -121,13 +138,37 @@ DeckItemPtr DeckCacheManager::itemWithContentHash(const QString& contentHash) co
 
 void DeckCacheManager::save()
 {
-    // A failed save keeps the change in memory; the next successful save writes it.
-    m_context->save();
+    // A failed save keeps the change in memory; the next successful save writes it, at the latest when
+    // the retry comes.
+    if (m_context->save()) {
+        m_saveRetry->stop();
+    } else if (!m_saveRetry->isActive()) {
+        m_saveRetry->start();
+    }
+}
+
+void DeckCacheManager::discardFiles(const DeckItem& item, const DeckItem* kept)
+{
+    const auto keptByOther = [kept](const QString& name) {
+        return kept && (kept->payloadFilename() == name || kept->thumbnailFilename() == name ||
+                        kept->urlHeroImageFilename() == name);
+    };
+    for (const auto* name :
+         {&item.payloadFilename(), &item.thumbnailFilename(), &item.urlHeroImageFilename()}) {
+        if (*name && !keptByOther(**name)) {
+            m_media.deleteFile(*name);
+        }
+    }
 }
 
 void DeckCacheManager::upsertItem(const DeckItemPtr& item)
 {
-    if (!m_context || !item) {
+    if (!item) {
+        return;
+    }
+    if (!m_context) {
+        // Nothing records the clip, so nothing may keep its files either.
+        discardFiles(*item, nullptr);
         return;
     }
     m_statistics.recordNewCopy(*item);
@@ -143,6 +184,10 @@ void DeckCacheManager::upsertItem(const DeckItemPtr& item)
         return;
     }
 
+    // The clip in the deck keeps its own files; those written for this copy are nobody's.
+    if (existing != item) {
+        discardFiles(*item, existing.get());
+    }
     existing->setCreatedAt(Clock::shared().now());
     if (item->pinboardID()) {
         existing->setPinboardID(item->pinboardID());
@@ -178,6 +223,59 @@ void DeckCacheManager::deleteItem(const DeckItemPtr& itemRef)
     }
     m_context->remove(item);
     save();
+}
+
+void DeckCacheManager::deleteItems(const DeckItemList& itemsRef)
+{
+    if (itemsRef.size() == 1) {
+        deleteItem(itemsRef.first());
+        return;
+    }
+    const DeckItemList victims = itemsRef;
+    if (!m_context || victims.isEmpty()) {
+        return;
+    }
+    QSet<QUuid> ids;
+    ids.reserve(victims.size());
+    QStringList files;
+    for (const DeckItemPtr& victim : victims) {
+        ids.insert(victim->id());
+        for (const auto* name :
+             {&victim->payloadFilename(), &victim->thumbnailFilename(), &victim->urlHeroImageFilename()}) {
+            if (*name) {
+                files.append(**name);
+            }
+        }
+    }
+    m_context->removeMany(victims);
+    const qsizetype before = m_items.size();
+    m_items.removeIf([&](const DeckItemPtr& item) {
+        if (!ids.contains(item->id())) {
+            return false;
+        }
+        m_byHash.remove(item->contentHash(), item.get());
+        return true;
+    });
+    if (m_items.size() != before) {
+        Q_EMIT itemsReset();
+    }
+    save();
+    m_media.deleteFilesInBackground(files);
+}
+
+void DeckCacheManager::sweepUnreferencedMedia(const QDateTime& notAfter)
+{
+    QSet<QString> referenced;
+    referenced.reserve(m_items.size());
+    for (const DeckItemPtr& item : std::as_const(m_items)) {
+        for (const auto* name :
+             {&item->payloadFilename(), &item->thumbnailFilename(), &item->urlHeroImageFilename()}) {
+            if (*name) {
+                referenced.insert(**name);
+            }
+        }
+    }
+    m_media.sweepUnreferenced(std::move(referenced), notAfter);
 }
 
 void DeckCacheManager::togglePin(const DeckItemPtr& itemRef)
@@ -225,12 +323,11 @@ void DeckCacheManager::enforcePruning()
             break;
         }
         if (!item->isPinned()) {
-            victims.prepend(item);
+            victims.append(item);
         }
     }
-    for (const DeckItemPtr& victim : std::as_const(victims)) {
-        deleteItem(victim);
-    }
+    std::reverse(victims.begin(), victims.end()); // newest victim first, as the deck has them
+    deleteItems(victims);
 }
 
 void DeckCacheManager::purgeTransientMemory()
@@ -384,14 +481,21 @@ void DeckCacheManager::deleteBoard(const PinboardPtr& board)
     if (m_filter.activePinboardID == board->id()) {
         setActivePinboardID(std::nullopt);
     }
+    DeckItemList changed;
     for (const DeckItemPtr& item : std::as_const(m_items)) {
         if (item->pinboardID() == board->id()) {
             item->setPinboardID(std::nullopt);
-            Q_EMIT itemChanged(item);
+            changed.append(item);
             if (m_context) {
                 m_context->update(item);
             }
         }
+    }
+    // One notice for a board of thousands of clips, not one (and a new filtering) per clip.
+    if (changed.size() == 1) {
+        Q_EMIT itemChanged(changed.first());
+    } else if (!changed.isEmpty()) {
+        Q_EMIT itemsChanged();
     }
     if (m_context) {
         m_context->removeBoard(board);

@@ -18,6 +18,7 @@ class AppStatisticsManager;
 class MediaStorageService;
 class MemoryPressureSource;
 class StoreContext;
+class QTimer;
 
 // The one in-memory deck of clips, newest first, and the only way clips enter, move, change their pin or
 // leave. Every change is written through to the store at once.
@@ -39,6 +40,9 @@ public:
     // Inserts a new clip at the front, or moves the clip with the same content there instead.
     void upsertItem(const DeckItemPtr& item);
     void deleteItem(const DeckItemPtr& item);
+    // Deletes many clips at once: one pass over the deck, one transaction, their files removed in the
+    // background.
+    void deleteItems(const DeckItemList& items);
     void togglePin(const DeckItemPtr& item);
     // Stores a change made to a clip from outside (its link fields). False when the clip is no longer in
     // the deck, in which case nothing is written.
@@ -46,6 +50,9 @@ public:
     void enforcePruning();
     // Empties the thumbnail cache.
     void purgeTransientMemory();
+    // Removes, in the background, the media files that no clip refers to and that are older than
+    // `notAfter` (files written later may belong to a save still in flight).
+    void sweepUnreferencedMedia(const QDateTime& notAfter);
 
     // Boards.
     QList<PinboardPtr> boards() const;
@@ -85,6 +92,8 @@ Q_SIGNALS:
     void itemRemoved(int row);
     void itemMoved(int from, int to);
     void itemChanged(const DeckItemPtr& item);
+    // Many clips changed their attributes at once (none entered, left or moved).
+    void itemsChanged();
     void boardsChanged();
     void activePinboardIDChanged();
     void filterChanged();
@@ -95,6 +104,8 @@ private:
     void rebuildIndex();
     qsizetype indexOf(const DeckItem* item) const;
     void save();
+    // Deletes the files of a clip that was not kept, except those it shares with `kept`.
+    void discardFiles(const DeckItem& item, const DeckItem* kept);
 
     void setItemBoard(const DeckItemPtr& item, const std::optional<QUuid>& board);
 
@@ -113,6 +124,7 @@ private:
     std::list<QString> m_l2Recency; // most recently used first
     qint64 m_l2Cost = 0;
     std::unique_ptr<MemoryPressureSource> m_memoryPressureSource;
+    QTimer* m_saveRetry = nullptr;
     DeckItemList m_items;
     // content hash -> clips with it; usually exactly one
     QMultiHash<QString, DeckItem*> m_byHash;

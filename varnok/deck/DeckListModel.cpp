@@ -96,6 +96,13 @@ void DeckListModel::itemChanged(const DeckItemPtr& item)
     }
 }
 
+void DeckListModel::allItemsChanged()
+{
+    if (!m_items.isEmpty()) {
+        Q_EMIT dataChanged(index(0), index(int(m_items.size()) - 1));
+    }
+}
+
 int DeckListModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : int(m_items.size());

@@ -35,6 +35,8 @@ public:
     const DeckItemList& items() const { return m_items; }
     // A clip's attributes changed: its row is redrawn.
     void itemChanged(const DeckItemPtr& item);
+    // Any row may have changed: all are redrawn.
+    void allItemsChanged();
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;

@@ -52,6 +52,12 @@ DeckDrawerViewModel::DeckDrawerViewModel(DeckCacheManager& deck, NotificationCen
             refresh();
         }
     });
+    connect(&m_deck, &DeckCacheManager::itemsChanged, this, [this] {
+        m_cards.allItemsChanged();
+        if (!m_deck.filter().isEmpty()) {
+            refresh();
+        }
+    });
 
     connect(&m_deck, &DeckCacheManager::filterChanged, this, &DeckDrawerViewModel::searchTextChanged);
     observe(Notifications::varnokFocusSearch, [this](const QVariant&) { setSearchFocused(true); });

@@ -19,6 +19,7 @@ TopControlBarViewModel::TopControlBarViewModel(DeckCacheManager& deck, QObject* 
     connect(&m_deck, &DeckCacheManager::itemInserted, this, &TopControlBarViewModel::deckContentsChanged);
     connect(&m_deck, &DeckCacheManager::itemRemoved, this, &TopControlBarViewModel::deckContentsChanged);
     connect(&m_deck, &DeckCacheManager::itemChanged, this, &TopControlBarViewModel::deckContentsChanged);
+    connect(&m_deck, &DeckCacheManager::itemsChanged, this, &TopControlBarViewModel::deckContentsChanged);
 }
 
 void TopControlBarViewModel::deckContentsChanged()

@@ -43,6 +43,17 @@ MediaStorageService::MediaStorageService(const QString& applicationSupport, QObj
     m_mediaDirectory = dataFolder + QStringLiteral("/Media");
     makePrivateFolder(dataFolder);
     makePrivateFolder(m_mediaDirectory);
+    m_fileThread.setMaxThreadCount(1);
+}
+
+MediaStorageService::~MediaStorageService()
+{
+    waitForBackgroundWork();
+}
+
+void MediaStorageService::waitForBackgroundWork()
+{
+    m_fileThread.waitForDone();
 }
 
 MediaStorageService& MediaStorageService::shared()
@@ -269,6 +280,42 @@ void MediaStorageService::deleteFile(const std::optional<QString>& name) const
     if (const auto safe = safeName(*name)) {
         QFile::remove(fileURL(*safe));
     }
+}
+
+QFuture<void> MediaStorageService::deleteFilesInBackground(const QStringList& names)
+{
+    QStringList paths;
+    paths.reserve(names.size());
+    for (const QString& name : names) {
+        if (const auto safe = safeName(name)) {
+            paths.append(fileURL(*safe));
+        }
+    }
+    return QtConcurrent::run(&m_fileThread, [paths] {
+        for (const QString& path : paths) {
+            ::unlink(QFile::encodeName(path).constData());
+        }
+    });
+}
+
+QFuture<int> MediaStorageService::sweepUnreferenced(QSet<QString> referenced, const QDateTime& notAfter)
+{
+    return QtConcurrent::run(
+        &m_fileThread, [folder = m_mediaDirectory, referenced = std::move(referenced), notAfter] {
+            int removed = 0;
+            QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+            while (it.hasNext()) {
+                it.next();
+                const QFileInfo info = it.fileInfo();
+                if (referenced.contains(info.fileName()) || info.lastModified() >= notAfter) {
+                    continue;
+                }
+                if (::unlink(QFile::encodeName(info.filePath()).constData()) == 0) {
+                    ++removed;
+                }
+            }
+            return removed;
+        });
 }
 
 qint64 MediaStorageService::calculateTotalMediaSize() const

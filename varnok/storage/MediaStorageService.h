@@ -2,8 +2,12 @@
 
 #include "model/PayloadReader.h"
 
+#include <QDateTime>
+#include <QFuture>
 #include <QObject>
+#include <QSet>
 #include <QString>
+#include <QThreadPool>
 
 #include <functional>
 #include <optional>
@@ -34,6 +38,7 @@ public:
 
     // `applicationSupport` is the folder that holds varnok/; varnok/ and varnok/Media/ are created 0700.
     explicit MediaStorageService(const QString& applicationSupport, QObject* parent = nullptr);
+    ~MediaStorageService() override;
 
     static MediaStorageService& shared();
     static void setShared(MediaStorageService* service);
@@ -57,6 +62,13 @@ public:
     // The location of a name inside the media folder; the file need not exist.
     QString fileURL(const QString& name) const;
     void deleteFile(const std::optional<QString>& name) const;
+    // Deletes many files away from the calling thread.
+    QFuture<void> deleteFilesInBackground(const QStringList& names);
+    // Deletes, away from the calling thread, every file of the media folder that is not named in
+    // `referenced` and was last modified before `notAfter`; the future gives how many went.
+    QFuture<int> sweepUnreferenced(QSet<QString> referenced, const QDateTime& notAfter);
+    // Waits for the background deletions.
+    void waitForBackgroundWork();
     qint64 calculateTotalMediaSize() const;
     void purgeAllMedia() const;
 
@@ -73,4 +85,6 @@ private:
     static std::optional<QString> safeName(const QString& name);
 
     QString m_mediaDirectory;
+    // Deletions and the sweep run one at a time, never on the pool that writes new clips' files.
+    QThreadPool m_fileThread;
 };

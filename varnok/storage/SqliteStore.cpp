@@ -1,6 +1,8 @@
 #include "SqliteStore.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <sqlite3.h>
 
@@ -61,10 +63,24 @@ QDateTime fromSeconds(double seconds)
 
 } // namespace
 
-// A prepared statement, finalised when it goes out of scope.
+// A prepared statement, finalised when it goes out of scope; or one of the connection's cached statements,
+// reset for its next use instead.
 struct SqliteStore::Statement {
     Statement(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr); }
-    ~Statement() { sqlite3_finalize(stmt); }
+    explicit Statement(sqlite3_stmt* cachedStatement)
+        : stmt(cachedStatement)
+        , owned(false)
+    {
+    }
+    ~Statement()
+    {
+        if (owned) {
+            sqlite3_finalize(stmt);
+        } else if (stmt) {
+            sqlite3_reset(stmt);
+            sqlite3_clear_bindings(stmt);
+        }
+    }
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
 
@@ -105,21 +121,50 @@ struct SqliteStore::Statement {
     int step() { return sqlite3_step(stmt); }
 
     sqlite3_stmt* stmt = nullptr;
+    bool owned = true;
 };
 
-SqliteStore::SqliteStore(sqlite3* db, bool inMemory)
+struct SqliteStore::Removal {
+    DeckItemList items;
+    QFuture<QString> result; // the error, empty when the deletion committed
+};
+
+SqliteStore::SqliteStore(sqlite3* db, bool inMemory, QString path)
     : m_db(db)
     , m_inMemory(inMemory)
+    , m_path(std::move(path))
+    , m_receiver(std::make_unique<QObject>())
 {
+    m_removalThread.setMaxThreadCount(1);
 }
 
 SqliteStore::~SqliteStore()
 {
+    waitForBackgroundWork();
+    if (hasPendingChanges()) {
+        save();
+    }
+    for (sqlite3_stmt* statement : std::as_const(m_statements)) {
+        sqlite3_finalize(statement);
+    }
     sqlite3_close_v2(m_db);
 }
 
-std::unique_ptr<SqliteStore> SqliteStore::open(const QString& path, QString* error)
+namespace {
+// Another connection holds a lock that ours needs: the store is in use, not damaged.
+bool isBusy(sqlite3* db)
 {
+    const int code = sqlite3_errcode(db) & 0xff;
+    return code == SQLITE_BUSY || code == SQLITE_LOCKED;
+}
+} // namespace
+
+std::unique_ptr<SqliteStore> SqliteStore::open(const QString& path, QString* error, bool* busy,
+                                               int openTimeoutMs)
+{
+    if (busy) {
+        *busy = false;
+    }
     // Create the file ourselves so it is owner-only from the start; SQLite gives the -wal and -shm
     // companions the same permissions.
     const QByteArray native = QFile::encodeName(path);
@@ -140,7 +185,7 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const QString& path, QString* err
         sqlite3_close_v2(db);
         return nullptr;
     }
-    return prepare(db, false, error);
+    return prepare(db, false, path, error, busy, openTimeoutMs);
 }
 
 std::unique_ptr<SqliteStore> SqliteStore::openInMemory(QString* error)
@@ -153,19 +198,23 @@ std::unique_ptr<SqliteStore> SqliteStore::openInMemory(QString* error)
         sqlite3_close_v2(db);
         return nullptr;
     }
-    return prepare(db, true, error);
+    return prepare(db, true, {}, error, nullptr, busyTimeoutMs);
 }
 
-std::unique_ptr<SqliteStore> SqliteStore::prepare(sqlite3* db, bool inMemory, QString* error)
+std::unique_ptr<SqliteStore> SqliteStore::prepare(sqlite3* db, bool inMemory, const QString& path,
+                                                  QString* error, bool* busy, int openTimeoutMs)
 {
-    std::unique_ptr<SqliteStore> store(new SqliteStore(db, inMemory));
+    std::unique_ptr<SqliteStore> store(new SqliteStore(db, inMemory, path));
     auto fail = [&](const QString& what) -> std::unique_ptr<SqliteStore> {
         if (error) {
             *error = what.isEmpty() ? QString::fromUtf8(sqlite3_errmsg(db)) : what;
         }
+        if (busy && what.isEmpty()) {
+            *busy = isBusy(db);
+        }
         return nullptr;
     };
-    sqlite3_busy_timeout(db, 2000);
+    sqlite3_busy_timeout(db, openTimeoutMs);
     // A file that is not a database fails here already.
     {
         Statement check(db, "PRAGMA quick_check");
@@ -203,7 +252,79 @@ std::unique_ptr<SqliteStore> SqliteStore::prepare(sqlite3* db, bool inMemory, QS
     if (!store->exec("COMMIT")) {
         return fail({});
     }
+    sqlite3_busy_timeout(db, busyTimeoutMs);
     return store;
+}
+
+bool SqliteStore::backUp(const QString& storePath, const QString& backupPath, QString* error)
+{
+    const QByteArray temporary = QFile::encodeName(backupPath + QStringLiteral(".partial"));
+    const QByteArray target = QFile::encodeName(backupPath);
+    sqlite3* db = nullptr;
+    auto fail = [&](const QString& what) {
+        if (error) {
+            *error = what.isEmpty() ? QString::fromUtf8(sqlite3_errmsg(db)) : what;
+        }
+        sqlite3_close_v2(db);
+        ::unlink(temporary.constData());
+        return false;
+    };
+    if (sqlite3_open_v2(QFile::encodeName(storePath).constData(), &db,
+                        SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+        return fail({});
+    }
+    sqlite3_busy_timeout(db, busyTimeoutMs);
+    // The copy must start empty; creating it ourselves makes it owner-only from the first byte.
+    ::unlink(temporary.constData());
+    const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        return fail(QStringLiteral("cannot create %1").arg(QFile::decodeName(temporary)));
+    }
+    ::close(fd);
+    {
+        // One read transaction: a consistent copy of everything committed, without the free pages.
+        Statement vacuum(db, "VACUUM INTO ?1");
+        vacuum.bind(1, QFile::decodeName(temporary));
+        if (!vacuum.ok() || vacuum.step() != SQLITE_DONE) {
+            return fail({});
+        }
+    }
+    sqlite3_close_v2(db);
+    db = nullptr;
+    // SQLite does not sync what VACUUM INTO writes; the copy must be on disk before it replaces the old one.
+    const int written = ::open(temporary.constData(), O_RDONLY | O_CLOEXEC);
+    const bool synced = written >= 0 && ::fsync(written) == 0;
+    if (written >= 0) {
+        ::close(written);
+    }
+    if (!synced || ::rename(temporary.constData(), target.constData()) != 0) {
+        return fail(QStringLiteral("cannot write %1").arg(backupPath));
+    }
+    return true;
+}
+
+std::optional<QDateTime> SqliteStore::lastCommitTime() const
+{
+    if (m_inMemory) {
+        return std::nullopt;
+    }
+    QDateTime latest;
+    for (const QString& file : {m_path, m_path + QStringLiteral("-wal")}) {
+        const QDateTime modified = QFileInfo(file).lastModified();
+        if (modified.isValid() && (!latest.isValid() || modified > latest)) {
+            latest = modified;
+        }
+    }
+    return latest.isValid() ? std::optional<QDateTime>(latest) : std::nullopt;
+}
+
+sqlite3_stmt* SqliteStore::cached(const char* sql)
+{
+    sqlite3_stmt*& statement = m_statements[sql];
+    if (!statement) {
+        sqlite3_prepare_v3(m_db, sql, -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr);
+    }
+    return statement;
 }
 
 bool SqliteStore::exec(const char* sql)
@@ -340,6 +461,85 @@ void SqliteStore::remove(const DeckItemPtr& item)
     m_pendingItems.insert(item.get(), {item, Change::Delete});
 }
 
+void SqliteStore::removeMany(const DeckItemList& items)
+{
+    if (m_inMemory || items.size() < 2) {
+        // A store in memory has no file another connection could reach; one clip is quicker here.
+        StoreContext::removeMany(items);
+        return;
+    }
+    QStringList ids;
+    ids.reserve(items.size());
+    for (const DeckItemPtr& item : items) {
+        // A change still pending for a clip that goes would write it back after the deletion.
+        m_pendingItems.remove(item.get());
+        ids.append(uuidText(item->id()));
+    }
+    auto removal = std::make_shared<Removal>();
+    removal->items = items;
+    removal->result = QtConcurrent::run(&m_removalThread, &SqliteStore::removeRows, m_path, ids);
+    removal->result.then(m_receiver.get(), [this](const QString&) { finishRemovals(); });
+    m_removals.append(removal);
+}
+
+QString SqliteStore::removeRows(const QString& path, const QStringList& ids)
+{
+    sqlite3* db = nullptr;
+    QString error;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                        nullptr) == SQLITE_OK) {
+        // Away from the interface a longer wait for another program's lock costs nothing.
+        sqlite3_busy_timeout(db, 5 * busyTimeoutMs);
+        bool ok = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+        {
+            Statement remove(db, "DELETE FROM DeckItem WHERE id = ?1");
+            ok = ok && remove.ok();
+            for (qsizetype i = 0; ok && i < ids.size(); ++i) {
+                remove.bind(1, ids.at(i));
+                ok = remove.step() == SQLITE_DONE;
+                sqlite3_reset(remove.stmt);
+            }
+        }
+        ok = ok && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+        if (!ok) {
+            error = QString::fromUtf8(sqlite3_errmsg(db));
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        }
+    } else {
+        error = QString::fromUtf8(sqlite3_errmsg(db));
+    }
+    sqlite3_close_v2(db);
+    return error;
+}
+
+void SqliteStore::finishRemovals()
+{
+    bool finished = false;
+    while (!m_removals.isEmpty() && m_removals.first()->result.isFinished()) {
+        const auto removal = m_removals.takeFirst();
+        const QString error = removal->result.result();
+        if (!error.isEmpty()) {
+            // Done again, on this connection, by the save below.
+            m_lastError = error;
+            for (const DeckItemPtr& item : std::as_const(removal->items)) {
+                remove(item);
+            }
+            m_saveWaiting = true;
+        }
+        finished = true;
+    }
+    if (finished && m_removals.isEmpty() && m_saveWaiting) {
+        m_saveWaiting = false;
+        save();
+    }
+}
+
+void SqliteStore::waitForBackgroundWork()
+{
+    m_removalThread.waitForDone();
+    finishRemovals();
+}
+
 void SqliteStore::insertBoard(const PinboardPtr& board)
 {
     m_pendingBoards.insert(board.get(), {board, Change::Write});
@@ -357,12 +557,12 @@ void SqliteStore::removeBoard(const PinboardPtr& board)
 
 bool SqliteStore::writeItem(const DeckItem& item)
 {
-    Statement write(m_db,
-                    "INSERT OR REPLACE INTO DeckItem (id, contentHash, kindRaw, previewText, rawText, "
-                    "payloadFilename, thumbnailFilename, payloadSizeBytes, sourceAppBundleID, sourceAppName, "
-                    "headerTintHex, metadataSubtitle, urlTitle, urlDomain, urlHeroImageFilename, createdAt, "
-                    "isPinned, pinboardID) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, "
-                    "?14, ?15, ?16, ?17, ?18)");
+    Statement write(
+        cached("INSERT OR REPLACE INTO DeckItem (id, contentHash, kindRaw, previewText, rawText, "
+               "payloadFilename, thumbnailFilename, payloadSizeBytes, sourceAppBundleID, sourceAppName, "
+               "headerTintHex, metadataSubtitle, urlTitle, urlDomain, urlHeroImageFilename, createdAt, "
+               "isPinned, pinboardID) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, "
+               "?14, ?15, ?16, ?17, ?18)"));
     if (!write.ok()) {
         return false;
     }
@@ -389,8 +589,8 @@ bool SqliteStore::writeItem(const DeckItem& item)
 
 bool SqliteStore::writeBoard(const Pinboard& board)
 {
-    Statement write(m_db, "INSERT OR REPLACE INTO Pinboard (id, title, emoji, badgeColorHex, createdAt) "
-                          "VALUES (?1, ?2, ?3, ?4, ?5)");
+    Statement write(cached("INSERT OR REPLACE INTO Pinboard (id, title, emoji, badgeColorHex, createdAt) "
+                           "VALUES (?1, ?2, ?3, ?4, ?5)"));
     if (!write.ok()) {
         return false;
     }
@@ -404,7 +604,7 @@ bool SqliteStore::writeBoard(const Pinboard& board)
 
 bool SqliteStore::deleteRow(const char* sql, const QUuid& id)
 {
-    Statement remove(m_db, sql);
+    Statement remove(cached(sql));
     if (!remove.ok()) {
         return false;
     }
@@ -415,6 +615,11 @@ bool SqliteStore::deleteRow(const char* sql, const QUuid& id)
 bool SqliteStore::save()
 {
     if (m_pendingItems.isEmpty() && m_pendingBoards.isEmpty()) {
+        return true;
+    }
+    if (!m_removals.isEmpty()) {
+        // A deletion is committing on its own connection; these changes follow it.
+        m_saveWaiting = true;
         return true;
     }
     if (!exec("BEGIN IMMEDIATE")) {

@@ -2,8 +2,12 @@
 
 #include "StoreContext.h"
 
+#include <QDateTime>
+#include <QFuture>
 #include <QHash>
+#include <QObject>
 #include <QString>
+#include <QThreadPool>
 
 #include <memory>
 
@@ -16,16 +20,34 @@ class SqliteStore : public StoreContext {
 public:
     static inline const QString schemaVersion = QStringLiteral("1.0.0");
 
+    // How long a connection waits for another program's lock before a statement gives up.
+    static constexpr int busyTimeoutMs = 2000;
+
     // Opens (creating when missing, owner-only) and checks a store file; nothing, with `error` set, when the
-    // file is not a usable store.
-    static std::unique_ptr<SqliteStore> open(const QString& path, QString* error);
+    // file is not a usable store. `busy` tells a store that another program holds locked (it may be
+    // perfectly healthy) from a damaged one; opening waits up to `openTimeoutMs` for such a lock.
+    static std::unique_ptr<SqliteStore> open(const QString& path, QString* error, bool* busy = nullptr,
+                                             int openTimeoutMs = busyTimeoutMs);
     static std::unique_ptr<SqliteStore> openInMemory(QString* error);
+    // Writes a consistent copy of the store at `storePath` to `backupPath` (owner-only, replaced only once
+    // complete), through a connection of its own, so it may run on any thread while the store is in use.
+    // The live files are never opened other than through SQLite: closing a descriptor of our own on them
+    // would drop the locks that tell other programs the store is in use.
+    static bool backUp(const QString& storePath, const QString& backupPath, QString* error);
+    // Saves what is still pending (a save that failed while another program held the store).
     ~SqliteStore() override;
 
     std::optional<DeckItemList> fetchAllItemsNewestFirst() override;
     void insert(const DeckItemPtr& item) override;
     void update(const DeckItemPtr& item) override;
     void remove(const DeckItemPtr& item) override;
+    // Deletes the clips in one transaction on a connection of its own, away from the calling thread, so a
+    // large deletion never holds up the interface. Saves made meanwhile wait until it has committed (their
+    // changes stay pending; nothing else writes at the same time). A deletion that fails is done again by
+    // the next save.
+    void removeMany(const DeckItemList& items) override;
+    // Waits for deletions still running in the background, then saves what waited for them.
+    void waitForBackgroundWork();
 
     std::optional<QList<PinboardPtr>> fetchAllBoardsOldestFirst() override;
     void insertBoard(const PinboardPtr& board) override;
@@ -36,22 +58,42 @@ public:
 
     bool isInMemory() const { return m_inMemory; }
     QString lastError() const { return m_lastError; }
+    bool hasPendingChanges() const
+    {
+        return !m_pendingItems.isEmpty() || !m_pendingBoards.isEmpty() || !m_removals.isEmpty();
+    }
     // Moves everything from the write-ahead log into the main file and empties the log.
     bool checkpoint();
+    // When a change last reached the file (its log included); nothing for a store in memory.
+    std::optional<QDateTime> lastCommitTime() const;
 
 private:
     struct Statement;
     enum class Change { Write, Delete };
 
-    SqliteStore(sqlite3* db, bool inMemory);
-    static std::unique_ptr<SqliteStore> prepare(sqlite3* db, bool inMemory, QString* error);
+    struct Removal;
+
+    SqliteStore(sqlite3* db, bool inMemory, QString path);
+    // Takes in the results of background deletions that have ended; saves what waited for them.
+    void finishRemovals();
+    static QString removeRows(const QString& path, const QStringList& ids);
+    static std::unique_ptr<SqliteStore> prepare(sqlite3* db, bool inMemory, const QString& path,
+                                                QString* error, bool* busy, int openTimeoutMs);
     bool exec(const char* sql);
+    // A statement prepared once per connection and reset after each use.
+    sqlite3_stmt* cached(const char* sql);
     bool writeItem(const DeckItem& item);
     bool writeBoard(const Pinboard& board);
     bool deleteRow(const char* sql, const QUuid& id);
 
     sqlite3* m_db = nullptr;
     bool m_inMemory = false;
+    QString m_path;
+    QHash<const char*, sqlite3_stmt*> m_statements;
+    QList<std::shared_ptr<Removal>> m_removals;
+    bool m_saveWaiting = false;
+    QThreadPool m_removalThread;
+    std::unique_ptr<QObject> m_receiver; // delivers the background results on the thread that owns the store
     QString m_lastError;
     QHash<const DeckItem*, QPair<DeckItemPtr, Change>> m_pendingItems;
     QHash<const Pinboard*, QPair<PinboardPtr, Change>> m_pendingBoards;

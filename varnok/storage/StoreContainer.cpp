@@ -3,13 +3,21 @@
 #include "model/Clock.h"
 #include "telemetry/TelemetryService.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QLoggingCategory>
 #include <QTextStream>
+#include <QThread>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
 
 #include <sys/stat.h>
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcStore, "varnok.store", QtCriticalMsg)
 
 const char* const companions[] = {"-wal", "-shm"};
 
@@ -48,9 +56,30 @@ StoreContainer::Paths StoreContainer::pathsFor(const QString& applicationSupport
 StoreContainer::StoreContainer(const QString& applicationSupport)
     : m_paths(pathsFor(applicationSupport))
 {
+    m_backupThread.setMaxThreadCount(1);
 }
 
-StoreContainer::Outcome StoreContainer::setup()
+StoreContainer::~StoreContainer()
+{
+    waitForBackup();
+}
+
+std::unique_ptr<SqliteStore> StoreContainer::openStore(QString* error, bool* busy, int busyWaitMs)
+{
+    // SQLite waits for the lock itself; the loop covers a lock taken again between two of its tries (a
+    // program that writes in a loop) and the checks that run before the wait is set.
+    QDeadlineTimer deadline(busyWaitMs);
+    for (;;) {
+        auto store = SqliteStore::open(m_paths.store, error, busy,
+                                       int(std::clamp<qint64>(deadline.remainingTime(), 0, busyWaitMs)));
+        if (store || !*busy || deadline.hasExpired()) {
+            return store;
+        }
+        QThread::msleep(50);
+    }
+}
+
+StoreContainer::Outcome StoreContainer::setup(int busyWaitMs)
 {
     makePrivateFolder(m_paths.dataFolder);
     makePrivateFolder(m_paths.backupFolder);
@@ -62,13 +91,19 @@ StoreContainer::Outcome StoreContainer::setup()
 
     const bool existed = QFile::exists(m_paths.store);
     QString error;
-    m_store = SqliteStore::open(m_paths.store, &error);
+    bool busy = false;
+    m_store = openStore(&error, &busy, busyWaitMs);
     if (m_store) {
         // Only a store that opened and passed the check replaces the backup.
         if (existed) {
             refreshBackup();
         }
         return m_outcome = Outcome::Opened;
+    }
+    if (busy) {
+        // In use is not damaged: nothing is moved, restored or replaced.
+        qCWarning(lcStore) << "the store is locked by another program:" << m_paths.store;
+        return m_outcome = Outcome::Busy;
     }
 
     QTextStream(stdout) << "Failed to initialize SQLite at " << m_paths.store << ": " << error << Qt::endl;
@@ -93,19 +128,26 @@ StoreContainer::Outcome StoreContainer::setup()
     return m_outcome = m_store ? Outcome::InMemory : Outcome::Failed;
 }
 
-void StoreContainer::refreshBackup()
+QFuture<bool> StoreContainer::refreshBackup()
 {
-    // Everything committed goes into the main file first, so the copy of that file is the whole store.
-    m_store->checkpoint();
-    copyPrivately(m_paths.store, m_paths.backup);
-    for (const char* suffix : companions) {
-        const QString companion = m_paths.store + QLatin1String(suffix);
-        const QString backup = m_paths.backup.chopped(4) + QLatin1String(suffix) + QStringLiteral(".bak");
-        QFile::remove(backup);
-        if (QFile::exists(companion)) {
-            copyPrivately(companion, backup);
+    return QtConcurrent::run(&m_backupThread, [paths = m_paths] {
+        QString error;
+        if (!SqliteStore::backUp(paths.store, paths.backup, &error)) {
+            qCWarning(lcStore) << "could not refresh the backup:" << error;
+            return false;
         }
-    }
+        // The copy holds everything committed; log files of an older backup beside it would be replayed
+        // into it on a restore.
+        for (const char* suffix : companions) {
+            QFile::remove(paths.backup.chopped(4) + QLatin1String(suffix) + QStringLiteral(".bak"));
+        }
+        return true;
+    });
+}
+
+void StoreContainer::waitForBackup()
+{
+    m_backupThread.waitForDone();
 }
 
 void StoreContainer::moveAside()

@@ -2,7 +2,9 @@
 
 #include "SqliteStore.h"
 
+#include <QFuture>
 #include <QString>
+#include <QThreadPool>
 
 #include <memory>
 
@@ -16,6 +18,7 @@ public:
         CreatedEmpty,   // the store was damaged and no usable backup existed; a new empty file took its place
         InMemory,       // no store file could be created; nothing survives the run
         Failed,         // not even a store in memory
+        Busy,           // another program holds the store locked; nothing was touched, try again later
     };
 
     struct Paths {
@@ -28,19 +31,31 @@ public:
 
     static Paths pathsFor(const QString& applicationSupport);
 
-    explicit StoreContainer(const QString& applicationSupport);
+    // How long opening waits for another program to release the store before giving up with Busy.
+    static constexpr int defaultBusyWaitMs = 5000;
 
-    Outcome setup();
+    explicit StoreContainer(const QString& applicationSupport);
+    // Waits for a backup still being written.
+    ~StoreContainer();
+
+    // Opens the store. A store that is only locked by another program is waited for, up to `busyWaitMs`,
+    // and never treated as damaged: Busy leaves every file as it was, and setup() may be called again.
+    Outcome setup(int busyWaitMs = defaultBusyWaitMs);
     Outcome outcome() const { return m_outcome; }
     SqliteStore* store() const { return m_store.get(); }
     const Paths& paths() const { return m_paths; }
 
+    // Replaces the backup with a copy of the open store, away from the calling thread; one copy at a time.
+    QFuture<bool> refreshBackup();
+    void waitForBackup();
+
 private:
-    void refreshBackup();
     void moveAside();
     bool restoreBackup();
+    std::unique_ptr<SqliteStore> openStore(QString* error, bool* busy, int busyWaitMs);
 
     Paths m_paths;
     std::unique_ptr<SqliteStore> m_store;
     Outcome m_outcome = Outcome::Failed;
+    QThreadPool m_backupThread;
 };

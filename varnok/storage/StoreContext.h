@@ -16,6 +16,13 @@ public:
     // Marks a stored clip whose attributes changed.
     virtual void update(const DeckItemPtr& item) = 0;
     virtual void remove(const DeckItemPtr& item) = 0;
+    // Removes many clips at once; they are gone from the store once the next save() has returned.
+    virtual void removeMany(const DeckItemList& items)
+    {
+        for (const DeckItemPtr& item : items) {
+            remove(item);
+        }
+    }
 
     // Every board, oldest first.
     virtual std::optional<QList<PinboardPtr>> fetchAllBoardsOldestFirst() = 0;

@@ -1,14 +1,17 @@
+#include "StoreSupport.h"
 #include "TestSupport.h"
 #include "app/AppDelegate.h"
 #include "app/AppLogo.h"
 #include "app/SettingsWindow.h"
 #include "app/StatusMenu.h"
+#include "deck/DeckCacheManager.h"
 #include "platform/fake/FakeInput.h"
 #include "platform/fake/FakePasteboard.h"
 #include "platform/fake/FakeServices.h"
 #include "platform/fake/FakeWorkspace.h"
 #include "settings/AppSettings.h"
 #include "settings/UserDefaults.h"
+#include "storage/StoreContainer.h"
 #include "telemetry/TelemetryService.h"
 
 #include <QMenu>
@@ -27,9 +30,13 @@ public:
     {
         shown.append(alert);
         policyWhileShown.append(policy ? policy() : -1);
+        if (onShow) {
+            return onShow(alert);
+        }
         return answer;
     }
     int answer = 1;
+    std::function<int(const Alert&)> onShow; // answers instead of `answer` when set
     QList<Alert> shown;
     QList<int> policyWhileShown;
     std::function<int()> policy;
@@ -126,6 +133,53 @@ private Q_SLOTS:
         QVERIFY(f.alerts->shown.isEmpty());
         QCOMPARE(f.delegate->activationPolicy(), AppDelegate::ActivationPolicy::accessory);
         QCOMPARE(f.trust->requests, 0);
+    }
+
+    void lockedStoreAsksAndWaits_data()
+    {
+        QTest::addColumn<bool>("quit");
+        QTest::newRow("the user quits") << true;
+        QTest::newRow("the program lets go") << false;
+    }
+    void lockedStoreAsksAndWaits()
+    {
+        QFETCH(bool, quit);
+        AppFixture f;
+        const auto paths = StoreContainer::pathsFor(f.folder.filePath(QStringLiteral("support")));
+        {
+            StoreContainer earlier(f.folder.filePath(QStringLiteral("support")));
+            earlier.setup();
+            earlier.store()->insert(std::make_shared<DeckItem>(
+                DeckItem::Attributes{.id = QUuid::createUuid(),
+                                     .contentHash = QStringLiteral("kept"),
+                                     .createdAt = QDateTime::currentDateTimeUtc()}));
+            QVERIFY(earlier.store()->save());
+        }
+        // Held longer than varnok waits on its own.
+        ForeignStoreLock lock(paths.store, StoreContainer::defaultBusyWaitMs / 1000.0 + 1.5);
+        f.alerts->onShow = [&](const Alert& alert) {
+            if (quit) {
+                return 1;
+            }
+            lock.waitForRelease();
+            return alert.resolvedWhen() ? 0 : 1;
+        };
+        f.delegate->applicationDidFinishLaunching();
+        QCOMPARE(f.alerts->shown.size(), 1);
+        QCOMPARE(f.alerts->shown.first().title, QStringLiteral("Your Clip History Is in Use"));
+        QVERIFY(f.alerts->shown.first().informativeText.contains(paths.store));
+        QCOMPARE(f.alerts->shown.first().buttons, (QStringList{"Try Again", "Quit varnok"}));
+        QCOMPARE(f.alerts->policyWhileShown, QList<int>{int(AppDelegate::ActivationPolicy::regular)});
+        QCOMPARE(f.delegate->activationPolicy(), AppDelegate::ActivationPolicy::accessory);
+        // Never taken for damage: nothing moved aside or restored.
+        QVERIFY(QDir(paths.dataFolder).entryList({QStringLiteral("varnok.store.corrupted_*")}).isEmpty());
+        if (quit) {
+            QCOMPARE(f.delegate->startupSteps(), QStringList{"shared"});
+            QVERIFY(!f.delegate->statusMenu());
+        } else {
+            QCOMPARE(f.delegate->startupSteps().last(), QStringLiteral("statusMenu"));
+            QCOMPARE(DeckCacheManager::shared().items().size(), 1);
+        }
     }
 
     void statusMenu()

@@ -158,6 +158,16 @@ private Q_SLOTS:
         QCOMPARE(big->resolvedText(*env.media), large);
         QCOMPARE(sounds, 2);
 
+        // Copied again: the same clip, with its one payload file.
+        builder.processTextPayload(large, QStringLiteral("a"), QStringLiteral("A"),
+                                   QStringLiteral("#0A84FF"));
+        QTRY_COMPARE(sounds, 3);
+        QCOMPARE(deck.items().size(), 2);
+        QCOMPARE(deck.items().first(), big);
+        QCOMPARE(QDir(env.media->mediaDirectory()).entryList(QDir::Files),
+                 QStringList{*big->payloadFilename()});
+        QCOMPARE(big->resolvedText(*env.media), large);
+
         // Classified in the background but short enough in bytes to stay inside the record.
         const QString medium(200'000, u'm');
         builder.processTextPayload(medium, QStringLiteral("a"), QStringLiteral("A"),
@@ -165,13 +175,13 @@ private Q_SLOTS:
         QTRY_COMPARE(deck.items().size(), 3);
         QCOMPARE(deck.items().first()->rawText(), medium);
         QVERIFY(!deck.items().first()->payloadFilename());
-        QCOMPARE(sounds, 3);
+        QCOMPARE(sounds, 4);
 
         builder.processTextPayload(QString(52'428'801, u'a'), QStringLiteral("a"), QStringLiteral("A"),
                                    QStringLiteral("#0A84FF"));
         QTest::qWait(1000);
         QCOMPARE(deck.items().size(), 3);
-        QCOMPARE(sounds, 3);
+        QCOMPARE(sounds, 4);
     }
 
     void linkMetadataRules()

@@ -2,6 +2,7 @@
 #include "deck/DeckCacheManager.h"
 #include "statistics/AppStatisticsManager.h"
 #include "storage/MemoryStoreContext.h"
+#include "storage/SqliteStore.h"
 
 #include <QImage>
 #include <QtTest>
@@ -188,6 +189,102 @@ private Q_SLOTS:
         QCOMPARE(deck.items().size(), kept ? 1 : 0);
         QCOMPARE(store.count(), kept ? 1 : 0);
         QCOMPARE(QFile::exists(env.media->fileURL(saved->filename)), kept);
+    }
+
+    void pruningManyClipsIsOnePass()
+    {
+        TestEnvironment env;
+        env.settings().setHistoryRetention(HistoryRetentionPeriod::week);
+        const QString path = env.folder.filePath(QStringLiteral("prune.store"));
+        QString error;
+        auto store = SqliteStore::open(path, &error);
+        QVERIFY2(store, qPrintable(error));
+        // 1,000 clips older than a week (every tenth pinned, every fourth with a file) behind 500 newer ones.
+        QStringList prunedFiles;
+        QStringList keptFiles;
+        for (int i = 0; i < 1500; ++i) {
+            const bool old = i >= 500;
+            const bool pinned = old && i % 10 == 0;
+            std::optional<QString> file;
+            if (i % 4 == 0) {
+                file = env.media->writeTextPayload(QString::number(i)).value->filename;
+                (old && !pinned ? prunedFiles : keptFiles).append(*file);
+            }
+            store->insert(std::make_shared<DeckItem>(
+                DeckItem::Attributes{.id = QUuid::createUuid(),
+                                     .contentHash = QString::number(i),
+                                     .payloadFilename = file,
+                                     .createdAt = env.clock.now().addSecs(old ? -8 * 86400 - i : -i),
+                                     .isPinned = pinned}));
+        }
+        QVERIFY(store->save());
+
+        DeckCacheManager deck(*env.media, env.settings(), env.statistics());
+        QSignalSpy resets(&deck, &DeckCacheManager::itemsReset);
+        QSignalSpy removed(&deck, &DeckCacheManager::itemRemoved);
+        deck.configure(store.get());
+        QCOMPARE(deck.items().size(), 600);
+        QCOMPARE(hashes(deck).first(), QStringLiteral("0"));
+        QCOMPARE(hashes(deck).at(500), QStringLiteral("500"));
+        QCOMPARE(hashes(deck).last(), QStringLiteral("1490"));
+        QVERIFY(std::is_sorted(deck.items().cbegin(), deck.items().cend(),
+                               [](const auto& a, const auto& b) { return a->createdAt() > b->createdAt(); }));
+        // The views hear of it once (after the load), not once per clip.
+        QCOMPARE(resets.count(), 2);
+        QCOMPARE(removed.count(), 0);
+        // A copy made while the deletion commits in the background is stored right after it.
+        deck.upsertItem(clip(QStringLiteral("new")));
+        store->waitForBackgroundWork();
+        QVERIFY(!store->hasPendingChanges());
+        QCOMPARE(SqliteStore::open(path, &error)->fetchAllItemsNewestFirst()->size(), 601);
+        env.media->waitForBackgroundWork();
+        for (const QString& name : std::as_const(prunedFiles)) {
+            QVERIFY2(!QFile::exists(env.media->fileURL(name)), qPrintable(name));
+        }
+        for (const QString& name : std::as_const(keptFiles)) {
+            QVERIFY2(QFile::exists(env.media->fileURL(name)), qPrintable(name));
+        }
+        // A later copy finds its duplicate among the clips that stayed.
+        deck.upsertItem(clip(QStringLiteral("1490")));
+        QCOMPARE(deck.items().size(), 601);
+        QCOMPARE(hashes(deck).first(), QStringLiteral("1490"));
+    }
+
+    void sweepRemovesOnlyOldFilesThatNoClipNames()
+    {
+        TestEnvironment env;
+        MemoryStoreContext store;
+        const auto file = [&](const QString& text, qint64 age) {
+            const QString name = env.media->writeTextPayload(text).value->filename;
+            QFile handle(env.media->fileURL(name));
+            handle.open(QIODevice::ReadWrite);
+            handle.setFileTime(QDateTime::currentDateTime().addSecs(-age), QFileDevice::FileModificationTime);
+            return name;
+        };
+        const QString payload = file(QStringLiteral("payload"), 3600);
+        const QString thumbnail = file(QStringLiteral("thumbnail"), 3600);
+        const QString hero = file(QStringLiteral("hero"), 3600);
+        const QString orphan = file(QStringLiteral("orphan"), 3600);
+        const QString inFlight = file(QStringLiteral("written after the last commit"), 0);
+        store.insert(std::make_shared<DeckItem>(DeckItem::Attributes{.id = QUuid::createUuid(),
+                                                                     .contentHash = QStringLiteral("image"),
+                                                                     .payloadFilename = payload,
+                                                                     .thumbnailFilename = thumbnail,
+                                                                     .createdAt = env.clock.now()}));
+        store.insert(std::make_shared<DeckItem>(DeckItem::Attributes{.id = QUuid::createUuid(),
+                                                                     .contentHash = QStringLiteral("link"),
+                                                                     .urlHeroImageFilename = hero,
+                                                                     .createdAt = env.clock.now()}));
+        DeckCacheManager deck(*env.media, env.settings(), env.statistics());
+        deck.configure(&store);
+        deck.sweepUnreferencedMedia(QDateTime::currentDateTime().addSecs(-60));
+        env.media->waitForBackgroundWork();
+        QStringList left = QDir(env.media->mediaDirectory()).entryList(QDir::Files);
+        QStringList expected{payload, thumbnail, hero, inFlight};
+        left.sort();
+        expected.sort();
+        QCOMPARE(left, expected);
+        QVERIFY(!QFile::exists(env.media->fileURL(orphan)));
     }
 
     void retentionRunsOnNewClipsAndSettingChanges()

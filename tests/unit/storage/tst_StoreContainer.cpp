@@ -1,3 +1,4 @@
+#include "StoreSupport.h"
 #include "TestSupport.h"
 #include "deck/DeckCacheManager.h"
 #include "storage/StoreContainer.h"
@@ -155,6 +156,7 @@ private Q_SLOTS:
         {
             StoreContainer second(env.folder.path());
             QCOMPARE(second.setup(), StoreContainer::Outcome::Opened);
+            second.waitForBackup();
             second.store()->insert(clip(QStringLiteral("b")));
             second.store()->save();
         }
@@ -162,9 +164,91 @@ private Q_SLOTS:
         QCOMPARE(previews(*SqliteStore::open(p.backup, &error)), QStringList{QStringLiteral("a")});
         StoreContainer third(env.folder.path());
         third.setup();
+        third.waitForBackup();
         QCOMPARE(previews(*SqliteStore::open(p.backup, &error)),
                  (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
         QCOMPARE(mode(p.backup), 0600);
+    }
+
+    void anotherProgramOpeningTheStoreLosesNothing_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::newRow("read-write") << QStringList{};
+        QTest::newRow("read-only") << QStringList{QStringLiteral("-readonly")};
+    }
+    void anotherProgramOpeningTheStoreLosesNothing()
+    {
+        QFETCH(QStringList, options);
+        TestEnvironment env;
+        const auto p = StoreContainer::pathsFor(env.folder.path());
+        QStringList expected{QStringLiteral("before")};
+        {
+            StoreContainer first(env.folder.path());
+            first.setup();
+            first.store()->insert(clip(expected.first()));
+            QVERIFY(first.store()->save());
+        }
+        const auto countSeenOutside = [&] {
+            return runSqliteTool(options +
+                                 QStringList{p.store, QStringLiteral("SELECT count(*) FROM DeckItem")});
+        };
+        {
+            StoreContainer container(env.folder.path());
+            QCOMPARE(container.setup(), StoreContainer::Outcome::Opened); // with the backup of this launch
+            container.waitForBackup();
+            for (int round = 0; round < 3; ++round) {
+                // Each time the other program opens and closes the store, it must still find every clip.
+                QCOMPARE(countSeenOutside(), QByteArray::number(expected.size()));
+                expected.append(QStringLiteral("after reader %1").arg(round));
+                container.store()->insert(clip(expected.last()));
+                QVERIFY(container.store()->save());
+            }
+            QCOMPARE(countSeenOutside(), QByteArray::number(expected.size()));
+        }
+        StoreContainer next(env.folder.path());
+        QCOMPARE(next.setup(), StoreContainer::Outcome::Opened);
+        expected.sort();
+        QCOMPARE(previews(*next.store()), expected);
+        QCOMPARE(runSqliteTool({p.store, QStringLiteral("PRAGMA integrity_check")}), QByteArray("ok"));
+        next.waitForBackup();
+        QString error;
+        QCOMPARE(previews(*SqliteStore::open(p.backup, &error)), expected);
+    }
+
+    void lockedStoreIsWaitedForAndNeverRecovered()
+    {
+        TestEnvironment env;
+        const auto p = StoreContainer::pathsFor(env.folder.path());
+        QDir().mkpath(p.dataFolder);
+        addClips(p.store, {QStringLiteral("a"), QStringLiteral("b")});
+        StoreContainer{env.folder.path()}.setup(); // a backup from an earlier launch
+        QVERIFY(QFile::exists(p.backup));
+        {
+            // Let go of within the wait: the store opens as if nothing happened.
+            ForeignStoreLock lock(p.store, 1.0);
+            QVERIFY(lock.isHeld());
+            StoreContainer container(env.folder.path());
+            QCOMPARE(container.setup(), StoreContainer::Outcome::Opened);
+            QCOMPARE(previews(*container.store()), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+        }
+        QVERIFY(asideCopies(p).isEmpty());
+
+        // Held past the wait: Busy, and every file stays as it was.
+        const QDateTime backupTime = QFileInfo(p.backup).lastModified();
+        ForeignStoreLock lock(p.store, 2.5);
+        const QByteArray storeBefore = runSqliteTool(
+            {QStringLiteral("-readonly"), p.store, QStringLiteral("SELECT group_concat(id) FROM DeckItem")});
+        StoreContainer container(env.folder.path());
+        QCOMPARE(container.setup(300), StoreContainer::Outcome::Busy);
+        QVERIFY(!container.store());
+        QVERIFY(asideCopies(p).isEmpty());
+        QCOMPARE(QFileInfo(p.backup).lastModified(), backupTime);
+        lock.waitForRelease();
+        QCOMPARE(container.setup(), StoreContainer::Outcome::Opened);
+        QCOMPARE(previews(*container.store()), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+        QCOMPARE(runSqliteTool({QStringLiteral("-readonly"), p.store,
+                                QStringLiteral("SELECT group_concat(id) FROM DeckItem")}),
+                 storeBefore);
     }
 
     void damagedStoreRestoresTheBackup()
