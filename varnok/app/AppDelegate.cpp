@@ -332,9 +332,10 @@ void AppDelegate::hideDrawer(bool immediately, std::function<void()> completion)
 
 QString AppDelegate::storeBusyAlertText(const QString& path)
 {
-    return QStringLiteral("Another program has locked %1. varnok opens your history as soon as that "
-                          "program lets go of it; nothing in the file is changed meanwhile.\n\nClose the "
-                          "program that uses the file, or quit varnok and start it again later.")
+    return QStringLiteral(
+               "Another program is using the file that holds your clip history:\n%1\n\nvarnok opens "
+               "it as soon as that program lets go of it; nothing in the file is changed meanwhile. "
+               "Close the program that uses the file, or quit varnok and start it again later.")
         .arg(path);
 }
 

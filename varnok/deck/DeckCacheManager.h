@@ -82,6 +82,8 @@ public:
     std::optional<QImage> image(const std::optional<QString>& filename,
                                 const std::optional<QString>& fallbackFilename);
     int cachedImageCount() const { return int(m_l2Cache.size()); }
+    // Where the kernel reports memory pressure (after configure()): its events empty the thumbnail cache.
+    MemoryPressureSource* memoryPressureSource() const { return m_memoryPressureSource.get(); }
 
     // The clip that a front-to-back scan for this content hash would find first.
     DeckItemPtr itemWithContentHash(const QString& contentHash) const;

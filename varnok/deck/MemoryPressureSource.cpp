@@ -13,9 +13,16 @@ std::unique_ptr<MemoryPressureSource> MemoryPressureSource::create(QObject* pare
         return nullptr;
     }
     // Wake when tasks stalled on memory for 150 ms within any second ("warning"); the kernel signals it as
-    // an exceptional condition on the file.
-    const char trigger[] = "some 150000 1000000";
-    if (::write(fd, trigger, std::strlen(trigger) + 1) < 0) {
+    // an exceptional condition on the file. Kernels that let other users than root watch at all accept
+    // only windows of whole multiples of 2 s from them: the same share over 2 s.
+    bool armed = false;
+    for (const char* trigger : {"some 150000 1000000", "some 300000 2000000"}) {
+        if (::write(fd, trigger, std::strlen(trigger) + 1) >= 0) {
+            armed = true;
+            break;
+        }
+    }
+    if (!armed) {
         ::close(fd);
         return nullptr;
     }

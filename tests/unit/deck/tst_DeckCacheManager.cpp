@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 #include "deck/DeckCacheManager.h"
+#include "deck/MemoryPressureSource.h"
 #include "statistics/AppStatisticsManager.h"
 #include "storage/MemoryStoreContext.h"
 #include "storage/SqliteStore.h"
@@ -381,6 +382,25 @@ private Q_SLOTS:
         deck.purgeTransientMemory();
         QCOMPARE(deck.cachedImageCount(), 0);
         QVERIFY(!deck.image(names.last())); // decoded again from disk, which no longer has it
+    }
+
+    void memoryPressureEmptiesTheThumbnailCache()
+    {
+        TestEnvironment env;
+        MemoryStoreContext store;
+        DeckCacheManager deck(*env.media, env.settings(), env.statistics());
+        deck.configure(&store);
+        if (!deck.memoryPressureSource()) {
+            QSKIP("the kernel offers no memory-pressure events to this user");
+        }
+        QImage image(40, 30, QImage::Format_RGB32);
+        image.fill(Qt::blue);
+        QVERIFY(image.save(env.media->fileURL(QStringLiteral("a_thumb.jpg")), "JPEG"));
+        QVERIFY(deck.image(QStringLiteral("a_thumb.jpg")));
+        QCOMPARE(deck.cachedImageCount(), 1);
+        Q_EMIT deck.memoryPressureSource()->pressure();
+        QCOMPARE(deck.cachedImageCount(), 0);
+        QCOMPARE(deck.items().size(), 0);
     }
 
     void thumbnailCacheCostLimit()
