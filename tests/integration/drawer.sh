@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The drawer on a real desktop: the shortcut shows it at the bottom of the screen and gives it the focus;
 # Right then Return pastes the second card into the text entry that was in front and the drawer is gone;
-# Escape clears the search, a second Escape hides it; activating another window hides it.
+# Escape clears the search, a second Escape hides it; copies made while it is hidden are what the next
+# showing pastes; a terminal whose paste chord is the shortcut gets the clip; activating another window
+# hides it.
 set -euo pipefail
 app="$1"
 
@@ -54,6 +56,57 @@ sleep 0.5
 [ -n "$(drawer)" ] || fail "the first Escape hid the drawer instead of clearing the search"
 xdotool key Escape
 wait_for '[ -z "$(drawer)" ]' "the second Escape did not hide the drawer"
+
+# Copies made while the drawer is hidden are what the next showing draws and pastes: the newest first.
+for round in 1 2 3; do
+    for n in 1 2 3; do
+        printf 'hidden round %s copy %s' "$round" "$n" | xclip -selection clipboard
+        sleep 0.7
+    done
+    out=$(mktemp)
+    zenity --entry --title "Target" --text "Paste here" > "$out" 2>/dev/null &
+    zenity_pid=$!
+    pids+=($zenity_pid)
+    wait_for '[ -n "$(xdotool search --onlyvisible --name "^Target$" 2>/dev/null)" ]' "zenity did not appear"
+    target=$(xdotool search --onlyvisible --name '^Target$' | head -1)
+    xdotool windowactivate --sync "$target"
+    sleep 0.3
+    xdotool key ctrl+shift+v
+    wait_for '[ -n "$(drawer)" ]' "the drawer did not show after copies made while it was hidden"
+    panel=$(drawer)
+    wait_for '[ "$(xdotool getactivewindow 2>/dev/null)" = "$panel" ]' "the drawer did not take the focus"
+    sleep 0.3
+    xdotool key Return
+    wait_for '[ -z "$(drawer)" ]' "the drawer stayed after the paste"
+    sleep 1
+    xdotool windowactivate --sync "$target" key Return
+    wait "$zenity_pid" || true
+    [ "$(cat "$out")" = "hidden round $round copy 3" ] \
+        || fail "round $round: the entry received '$(cat "$out")' instead of the newest copy"
+done
+echo "newest pasted after copies while hidden"
+
+# A terminal whose paste chord is the drawer's shortcut gets the clip, and the drawer stays hidden.
+typed=$(mktemp)
+xterm -title Terminal -xrm 'XTerm*VT100.translations: #override Ctrl Shift <Key>V: insert-selection(CLIPBOARD)' \
+    -e sh -c "cat > '$typed'" &
+pids+=($!)
+wait_for '[ -n "$(xdotool search --onlyvisible --name "^Terminal$" 2>/dev/null)" ]' "the terminal did not appear"
+terminal=$(xdotool search --onlyvisible --name '^Terminal$' | head -1)
+xdotool windowactivate --sync "$terminal"
+sleep 0.3
+xdotool key ctrl+shift+v
+wait_for '[ -n "$(drawer)" ]' "the drawer did not show over the terminal"
+panel=$(drawer)
+wait_for '[ "$(xdotool getactivewindow 2>/dev/null)" = "$panel" ]' "the drawer did not take the focus"
+sleep 0.3
+xdotool key Return
+wait_for '[ -z "$(drawer)" ]' "the drawer stayed after pasting into the terminal"
+sleep 1.5
+[ -z "$(drawer)" ] || fail "pasting into the terminal brought the drawer back"
+xdotool windowactivate --sync "$terminal" key Return
+wait_for '[ "$(cat "$typed")" = "hidden round 3 copy 3" ]' "the terminal received '$(cat "$typed")'"
+echo "pasted into the terminal"
 
 # Another window coming to the front hides it.
 xterm -title Other -e sleep 60 &

@@ -293,6 +293,11 @@ private Q_SLOTS:
         QCOMPARE(target.bundleIdentifier, QStringLiteral("debian-xterm"));
         focusOwnWindow();
 
+        // The terminal's chord is also the drawer's default shortcut: our own grab must not take it.
+        X11HotKeyService hotKeys;
+        QVERIFY(hotKeys.registerHotKey({0x56524E4B, 1}, Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier));
+        QSignalSpy shortcutPresses(&hotKeys, &HotKeyService::hotKeyPressed);
+        m_keys->setAroundPosting([&] { hotKeys.suspendGrabs(); }, [&] { hotKeys.resumeGrabs(); });
         const int posted = m_keys->finishedPosts();
         m_paster->pasteCustomString(QStringLiteral("echo from varnok"), target);
         waitForKeystroke(posted);
@@ -303,6 +308,11 @@ private Q_SLOTS:
         };
         QTRY_VERIFY_WITH_TIMEOUT(!typed().isEmpty(), 5000);
         QCOMPARE(typed(), QByteArray("echo from varnok\n"));
+        QCOMPARE(shortcutPresses.count(), 0);
+        // The shortcut is ours again afterwards.
+        output(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+shift+v")});
+        QTRY_COMPARE(shortcutPresses.count(), 1);
+        m_keys->setAroundPosting({}, {});
         xterm.kill();
         xterm.waitForFinished();
         QTRY_VERIFY(!m_paster->isPasting());

@@ -1,5 +1,7 @@
 #include "AppPlatform.h"
 
+#include <QPointer>
+
 #include "platform/x11/ArchiveUpdateInstaller.h"
 #include "platform/x11/CanberraSoundOutput.h"
 #include "platform/x11/X11AccessibilityTrust.h"
@@ -16,8 +18,20 @@ AppPlatform makeX11Platform()
     AppPlatform platform;
     platform.pasteboard = std::make_unique<X11Pasteboard>();
     platform.workspace = std::make_unique<X11Workspace>();
-    platform.keys = std::make_unique<X11KeySynthesizer>();
-    platform.hotKeys = std::make_unique<X11HotKeyService>();
+    auto hotKeys = std::make_unique<X11HotKeyService>();
+    auto keys = std::make_unique<X11KeySynthesizer>();
+    // Our own paste chord must reach the application in front, even where it is also our shortcut.
+    keys->setAroundPosting(
+        [grabs = QPointer<X11HotKeyService>(hotKeys.get())] {
+            if (grabs)
+                grabs->suspendGrabs();
+        },
+        [grabs = QPointer<X11HotKeyService>(hotKeys.get())] {
+            if (grabs)
+                grabs->resumeGrabs();
+        });
+    platform.keys = std::move(keys);
+    platform.hotKeys = std::move(hotKeys);
     platform.loginItems = std::make_unique<XdgLoginItemService>();
     platform.trust = std::make_unique<X11AccessibilityTrust>();
     platform.sounds = std::make_unique<CanberraSoundOutput>();

@@ -64,7 +64,7 @@ Item {
                     reuseItems: true
                     cacheBuffer: 600
                     boundsBehavior: Flickable.StopAtBounds
-                    model: root.viewModel ? root.viewModel.cards : null
+                    // Set by showCards() at each new view model.
                     delegate: DeckCardView {
                         viewModel: root.viewModel
                         isSelected: root.viewModel && index === root.viewModel.selectedIndex
@@ -212,8 +212,18 @@ Item {
         }
     }
 
+    // WORKAROUND: Qt 6.4's views keep a pooled delegate bound to the model it was made for and hand it out
+    // again for a new model, where it draws the clips of an earlier showing. Each showing brings a new model
+    // of cards, so the pool is emptied while the model is replaced.
+    function showCards() {
+        row.reuseItems = false
+        row.model = root.viewModel ? root.viewModel.cards : null
+        row.reuseItems = true
+    }
+    Component.onCompleted: showCards()
     // Each showing starts at the first card with the keys going to the drawer.
     onViewModelChanged: {
+        showCards()
         row.positionViewAtBeginning()
         keyCatcher.forceActiveFocus()
     }

@@ -87,6 +87,46 @@ struct ViewFixture {
         return lines;
     }
     QQuickItem* find(const QString& name) const { return panel.rootObject()->findChild<QQuickItem*>(name); }
+    // The texts of the cards the row draws inside its bounds, left to right.
+    QStringList cardsOnScreen() const
+    {
+        QQuickItem* row = find(QStringLiteral("cardRow"));
+        QMap<qreal, QString> cards;
+        for (QQuickItem* frame : all(QStringLiteral("cardFrame"))) {
+            QQuickItem* card = frame->parentItem();
+            if (!shown(card) || !shown(frame)) {
+                continue;
+            }
+            const QRectF place = card->mapRectToItem(row, QRectF(0, 0, card->width(), card->height()));
+            if (place.right() > 0 && place.left() < row->width()) {
+                cards.insert(place.left(), card->property("previewText").toString());
+            }
+        }
+        return cards.values();
+    }
+    // What the first `count` cards must show: the deck as the drawer's model has it.
+    QStringList deckFront(qsizetype count) const
+    {
+        QStringList texts;
+        for (const DeckItemPtr& item : model->items().mid(0, count)) {
+            texts.append(item->previewText());
+        }
+        return texts;
+    }
+    // A new showing: fresh view models, as the application makes them, and the window back on screen.
+    void reshow()
+    {
+        panel.hide();
+        auto fresh =
+            std::make_unique<DeckDrawerViewModel>(deck, env.notifications, DeckDrawerViewModel::Actions{});
+        fresh->setPayloadReader(env.media.get());
+        auto freshBar = std::make_unique<TopControlBarViewModel>(deck);
+        panel.setBarModel(freshBar.get());
+        panel.setViewModel(fresh.get());
+        model = std::move(fresh);
+        bar = std::move(freshBar);
+        panel.show();
+    }
     QList<QQuickItem*> all(const QString& name) const { return itemsNamed(panel.rootObject(), name); }
 
     TestEnvironment env;
@@ -118,6 +158,35 @@ private Q_SLOTS:
         f.deck.setActivePinboardID(board->id());
         QTRY_VERIFY(shown(f.find("emptyBoard")));
         QVERIFY(!shown(f.find("noResults")) && !shown(f.find("cardRow")) && !shown(f.find("emptyDeck")));
+    }
+
+    void rowShowsTheDeckAfterChangesWhileHidden()
+    {
+        ViewFixture f;
+        for (int i = 1; i <= 12; ++i) {
+            f.copy(QStringLiteral("clip %1").arg(i));
+        }
+        QVERIFY(QTest::qWaitForWindowExposed(&f.panel));
+        QTRY_VERIFY(!f.cardsOnScreen().isEmpty());
+        QCOMPARE(f.cardsOnScreen(), f.deckFront(f.cardsOnScreen().size()));
+        for (int round = 0; round < 6; ++round) {
+            f.panel.hide();
+            // While hidden: new copies, a re-copy, deletions, as a day of use brings them.
+            for (int i = 0; i < 3; ++i) {
+                f.copy(QStringLiteral("round %1 copy %2").arg(round).arg(i));
+            }
+            f.copy(QStringLiteral("clip %1").arg(3 + round));
+            f.deck.deleteItem(f.deck.items().at(1));
+            f.deck.deleteItem(f.deck.items().last());
+            QTest::qWait(20);
+            f.reshow();
+            QVERIFY(QTest::qWaitForWindowExposed(&f.panel));
+            QTest::qWait(50);
+            const QStringList onScreen = f.cardsOnScreen();
+            QVERIFY(onScreen.size() >= 5);
+            QCOMPARE(onScreen, f.deckFront(onScreen.size()));
+            QCOMPARE(f.model->items().first(), f.deck.items().first());
+        }
     }
 
     void keyCapOnTheFirstNineCardsOnly()

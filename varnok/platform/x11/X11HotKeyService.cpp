@@ -112,6 +112,30 @@ void X11HotKeyService::unregisterHotKey(HotKeyID id)
     m_registrations.erase(it);
 }
 
+void X11HotKeyService::suspendGrabs()
+{
+    if (!m_connection || m_suspensions++ > 0) {
+        return;
+    }
+    for (const Registration& registration : std::as_const(m_registrations)) {
+        ungrab(registration);
+    }
+    // A round trip: the server has let go of the keys before anything is posted on another connection.
+    xcb_connection_t* c = m_connection.get();
+    XcbPtr<xcb_get_input_focus_reply_t> reply(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+}
+
+void X11HotKeyService::resumeGrabs()
+{
+    if (!m_connection || m_suspensions == 0 || --m_suspensions > 0) {
+        return;
+    }
+    for (Registration& registration : m_registrations) {
+        grab(registration);
+    }
+    xcb_flush(m_connection.get());
+}
+
 void X11HotKeyService::keyboardRemapped()
 {
     // Keycodes may now stand for other keys: grab the combinations again by what they mean.

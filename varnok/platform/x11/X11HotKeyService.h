@@ -23,6 +23,12 @@ public:
     bool registerHotKey(HotKeyID id, int key, Qt::KeyboardModifiers modifiers) override;
     void unregisterHotKey(HotKeyID id) override;
 
+    // While suspended no combination is grabbed, so keystrokes that we post ourselves (a terminal's
+    // Control+Shift+V may be our own shortcut too) reach the window in front instead of coming back to us.
+    // The registrations stay and are grabbed again on resume. Calls nest.
+    void suspendGrabs();
+    void resumeGrabs();
+
 private:
     struct Registration {
         HotKeyID id;
@@ -43,6 +49,7 @@ private:
     xcb_key_symbols_t* m_symbols = nullptr;
     xcb_window_t m_root = XCB_WINDOW_NONE;
     quint16 m_numLock = 0;
+    int m_suspensions = 0;
     QHash<quint32, Registration> m_registrations; // by id
     QHash<xcb_keycode_t, xcb_timestamp_t> m_lastRelease;
 };

@@ -129,13 +129,31 @@ X11KeySynthesizer::~X11KeySynthesizer()
     m_thread.wait();
 }
 
+void X11KeySynthesizer::setAroundPosting(std::function<void()> before, std::function<void()> after)
+{
+    m_before = std::move(before);
+    m_after = std::move(after);
+}
+
 void X11KeySynthesizer::post(const QList<SyntheticKey>& keys, std::chrono::milliseconds interval)
 {
+    if (m_before) {
+        m_before();
+    }
     QMetaObject::invokeMethod(
         m_poster,
         [this, poster = m_poster, keys, interval] {
             poster->post(keys, interval);
-            ++m_finished;
+            // The count moves only once `after` has run: whoever waits for it finds the shortcuts back.
+            QMetaObject::invokeMethod(
+                &m_receiver,
+                [this] {
+                    if (m_after) {
+                        m_after();
+                    }
+                    ++m_finished;
+                },
+                Qt::QueuedConnection);
         },
         Qt::QueuedConnection);
 }

@@ -2,10 +2,12 @@
 
 #include "../KeySynthesizer.h"
 
+#include <QObject>
 #include <QThread>
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 
 class X11KeyPoster;
 
@@ -21,10 +23,16 @@ public:
     ~X11KeySynthesizer() override;
 
     void post(const QList<SyntheticKey>& keys, std::chrono::milliseconds interval) override;
+    // Runs `before` on the calling thread before a post and `after` on it once the keys went out (the
+    // global shortcuts step aside meanwhile).
+    void setAroundPosting(std::function<void()> before, std::function<void()> after);
     // How many posts have gone out (or been given up) so far.
     int finishedPosts() const { return m_finished.load(); }
 
 private:
+    std::function<void()> m_before;
+    std::function<void()> m_after;
+    QObject m_receiver; // delivers `after` on the thread that posts
     std::atomic<int> m_finished{0};
     QThread m_thread;
     X11KeyPoster* m_poster = nullptr; // lives on m_thread
