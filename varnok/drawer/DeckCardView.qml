@@ -80,6 +80,8 @@ Item {
         }
     }
     TapHandler {
+        // Exclusive, like the buttons inside the card: a tap on one of them is theirs alone.
+        gesturePolicy: TapHandler.ReleaseWithinBounds
         onTapped: {
             card.viewModel.select(card.index)
             card.viewModel.pasteAt(card.index, false)
@@ -384,16 +386,18 @@ Item {
                     anchors.horizontalCenter: parent.horizontalCenter
                     spacing: 10
                     Row {
+                        objectName: "revealButton"
                         spacing: 3
                         Text { text: DeckTheme.symbol("eye.fill"); font.family: DeckTheme.symbolFont; font.pixelSize: 9; color: DeckTheme.textSecondary; anchors.verticalCenter: parent.verticalCenter }
                         Text { text: "Reveal"; font.family: DeckTheme.interfaceFont; font.pixelSize: 10; font.weight: Font.Medium; color: DeckTheme.textSecondary }
-                        TapHandler { onTapped: imageArea.revealed = true }
+                        TapHandler { gesturePolicy: TapHandler.ReleaseWithinBounds; onTapped: imageArea.revealed = true }
                     }
                     Rectangle {
+                        objectName: "showAllButton"
                         width: showAll.implicitWidth + 16; height: showAll.implicitHeight + 6; radius: height / 2
                         color: Qt.rgba(10 / 255, 132 / 255, 1, 0.12)
                         Text { id: showAll; anchors.centerIn: parent; text: "Show All"; font.family: DeckTheme.interfaceFont; font.pixelSize: 10; font.weight: Font.DemiBold; color: DeckTheme.appleBlue }
-                        TapHandler { onTapped: card.viewModel.showAllImages() }
+                        TapHandler { gesturePolicy: TapHandler.ReleaseWithinBounds; onTapped: card.viewModel.showAllImages() }
                     }
                 }
             }

@@ -70,10 +70,49 @@ Item {
                         isSelected: root.viewModel && index === root.viewModel.selectedIndex
                         anchors.verticalCenter: parent ? parent.verticalCenter : undefined
                     }
+                    // Glides to centre the card (the place comes from the view's own positioning, undone at once).
+                    function scrollTo(index) {
+                        scrollAnimation.stop()
+                        const from = contentX
+                        positionViewAtIndex(index, ListView.Center)
+                        const to = contentX
+                        contentX = from
+                        if (from !== to) {
+                            scrollAnimation.to = to
+                            scrollAnimation.start()
+                        }
+                    }
+                    NumberAnimation {
+                        id: scrollAnimation
+                        target: row
+                        property: "contentX"
+                        duration: 250
+                        easing.type: Easing.InOutQuad
+                    }
                     Connections {
                         target: root.viewModel
-                        function onScrollToSelectedRequested(index) { row.positionViewAtIndex(index, ListView.Center) }
-                        function onFilterIdentityChanged() { row.positionViewAtBeginning() }
+                        function onScrollToSelectedRequested(index) { row.scrollTo(index) }
+                        function onFilterIdentityChanged() { scrollAnimation.stop(); row.positionViewAtBeginning() }
+                    }
+                }
+
+                // A vertical wheel (and a trackpad) moves the row sideways; clicks and hovers pass through.
+                MouseArea {
+                    anchors.fill: row
+                    enabled: row.visible
+                    acceptedButtons: Qt.NoButton
+                    onWheel: (wheel) => {
+                        const precise = wheel.pixelDelta.x !== 0 || wheel.pixelDelta.y !== 0
+                        const delta = precise ? wheel.pixelDelta : Qt.point(wheel.angleDelta.x / 8, wheel.angleDelta.y / 8)
+                        const offset = root.viewModel ? root.viewModel.wheelScrolledOffset(row.contentX - row.originX, delta.x, delta.y, precise,
+                                                                                          row.contentWidth, row.width)
+                                                       : undefined
+                        if (offset === undefined) {
+                            wheel.accepted = false
+                            return
+                        }
+                        scrollAnimation.stop()
+                        row.contentX = row.originX + offset
                     }
                 }
 
@@ -224,6 +263,7 @@ Item {
     // Each showing starts at the first card with the keys going to the drawer.
     onViewModelChanged: {
         showCards()
+        scrollAnimation.stop()
         row.positionViewAtBeginning()
         keyCatcher.forceActiveFocus()
     }

@@ -627,6 +627,16 @@ double DeckDrawerViewModel::wheelDelta(double scrollingDeltaX, double scrollingD
     return 0;
 }
 
+QVariant DeckDrawerViewModel::wheelScrolledOffset(double offset, double deltaX, double deltaY, bool precise,
+                                                  double contentWidth, double viewWidth) const
+{
+    const double delta = wheelDelta(deltaX, deltaY, 0, precise);
+    if (delta == 0) {
+        return {};
+    }
+    return scrolledOffset(offset, delta, contentWidth, viewWidth);
+}
+
 double DeckDrawerViewModel::scrolledOffset(double offset, double delta, double contentWidth, double viewWidth)
 {
     return std::clamp(offset - delta, 0.0, std::max(contentWidth - viewWidth, 0.0));

@@ -149,6 +149,10 @@ public:
                              bool precise);
     // The row's new offset after a wheel delta, kept within the row.
     static double scrolledOffset(double offset, double delta, double contentWidth, double viewWidth);
+    // The row's offset after a wheel or trackpad event over it (Qt's pixel deltas when `precise`, else the
+    // wheel's angle in degrees); undefined when the event is not for the row.
+    Q_INVOKABLE QVariant wheelScrolledOffset(double offset, double deltaX, double deltaY, bool precise,
+                                             double contentWidth, double viewWidth) const;
 
 Q_SIGNALS:
     void selectedIndexChanged();

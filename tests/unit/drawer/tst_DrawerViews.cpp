@@ -114,12 +114,12 @@ struct ViewFixture {
         return texts;
     }
     // A new showing: fresh view models, as the application makes them, and the window back on screen.
-    void reshow()
+    void reshow(DeckDrawerViewModel::Actions actions = {})
     {
         panel.hide();
-        auto fresh =
-            std::make_unique<DeckDrawerViewModel>(deck, env.notifications, DeckDrawerViewModel::Actions{});
+        auto fresh = std::make_unique<DeckDrawerViewModel>(deck, env.notifications, std::move(actions));
         fresh->setPayloadReader(env.media.get());
+        fresh->setSettings(&env.settings());
         auto freshBar = std::make_unique<TopControlBarViewModel>(deck);
         panel.setBarModel(freshBar.get());
         panel.setViewModel(fresh.get());
@@ -187,6 +187,83 @@ private Q_SLOTS:
             QCOMPARE(onScreen, f.deckFront(onScreen.size()));
             QCOMPARE(f.model->items().first(), f.deck.items().first());
         }
+    }
+
+    void hiddenImageButtonsDoNotPaste()
+    {
+        ViewFixture f;
+        f.env.settings().setShowImagePreviews(false);
+        f.copy(QStringLiteral("Screenshot / Image"), DeckItemKind::image,
+               f.env.media->writeImageData(filledPng(40, 30, Qt::red)).value->payloadFilename);
+        f.copy(QStringLiteral("Screenshot / Image 2"), DeckItemKind::image,
+               f.env.media->writeImageData(filledPng(40, 30, Qt::green)).value->payloadFilename);
+        int pastes = 0;
+        f.reshow({.isTrusted = [] { return true; },
+                  .autoPaste = [&](const DeckItemPtr&, bool) { ++pastes; },
+                  .dismiss = [](bool) {}});
+        QVERIFY(QTest::qWaitForWindowExposed(&f.panel));
+        QTRY_COMPARE(f.all("privacyPanel").size(), 2);
+        const auto panels = [&] {
+            QList<QQuickItem*> list = f.all("privacyPanel");
+            std::sort(list.begin(), list.end(), [](QQuickItem* a, QQuickItem* b) {
+                return a->mapToScene({0, 0}).x() < b->mapToScene({0, 0}).x();
+            });
+            return list;
+        };
+        QQuickItem* reveal = panels().first()->findChild<QQuickItem*>(QStringLiteral("revealButton"));
+        QVERIFY(reveal);
+        QTest::mouseClick(&f.panel, Qt::LeftButton, {}, f.centre(reveal));
+        // This card shows its picture; the other stays private, and nothing was pasted.
+        QTRY_VERIFY(!shown(panels().first()));
+        QVERIFY(shown(panels().last()));
+        QCOMPARE(pastes, 0);
+        QQuickItem* showAll = panels().last()->findChild<QQuickItem*>(QStringLiteral("showAllButton"));
+        QTest::mouseClick(&f.panel, Qt::LeftButton, {}, f.centre(showAll));
+        QTRY_VERIFY(f.env.settings().showImagePreviews());
+        QTRY_VERIFY(!shown(panels().last()));
+        QCOMPARE(pastes, 0);
+        // A click on the card itself still pastes it.
+        QTest::mouseClick(&f.panel, Qt::LeftButton, {}, f.centre(f.all("cardFrame").first()));
+        QTRY_COMPARE(pastes, 1);
+    }
+
+    void verticalWheelScrollsTheRow()
+    {
+        ViewFixture f;
+        for (int i = 1; i <= 20; ++i) {
+            f.copy(QStringLiteral("clip %1").arg(i));
+        }
+        QVERIFY(QTest::qWaitForWindowExposed(&f.panel));
+        auto* row = f.find("cardRow");
+        QTRY_VERIFY(row->property("count").toInt() == 20);
+        const auto offset = [&] {
+            return row->property("contentX").toReal() - row->property("originX").toReal();
+        };
+        QCOMPARE(offset(), 0.0);
+        const QPoint inside = f.centre(row);
+        const auto wheel = [&](QPoint pixels, QPoint angle) {
+            QWheelEvent event(inside, f.panel.mapToGlobal(inside), pixels, angle, Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QGuiApplication::sendEvent(&f.panel, &event);
+        };
+        // A notch of the wheel towards the user moves the row on (15 degrees × 4); away from the user, back.
+        wheel({}, {0, -120});
+        QTRY_COMPARE(offset(), 60.0);
+        wheel({}, {0, -120});
+        QTRY_COMPARE(offset(), 120.0);
+        wheel({}, {0, 120});
+        QTRY_COMPARE(offset(), 60.0);
+        // A trackpad's pixels count 2.5 times; never past the start.
+        wheel({0, 10}, {0, 80});
+        QTRY_COMPARE(offset(), 35.0);
+        wheel({}, {0, 1200});
+        QTRY_COMPARE(offset(), 0.0);
+        // Nor past the end.
+        for (int i = 0; i < 100; ++i) {
+            wheel({}, {0, -120});
+        }
+        const qreal end = row->property("contentWidth").toReal() - row->width();
+        QTRY_COMPARE(offset(), end);
     }
 
     void keyCapOnTheFirstNineCardsOnly()
