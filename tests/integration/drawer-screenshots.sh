@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Pictures of the drawer for the documentation, taken from the running application on a virtual desktop:
-# the empty deck, cards of every kind, a search without results and the new-board form, in one theme.
+# the empty deck, cards of every kind, a card's menu with a hovered entry, a search without results, the
+# new-board form, and ten boards with image previews off, in one theme.
 #   tests/integration/run-in-xsession tests/integration/drawer-screenshots.sh build/bin/varnok docs/screenshots Dark
 set -euo pipefail
 app="$1"
@@ -53,11 +54,27 @@ xclip -selection clipboard -t image/png -i "$scratch/picture.png"
 sleep 1.5
 copy_text 'https://www.debian.org/releases/bookworm/'
 copy_text '#FF9F0A'
-copy_text "$(printf 'func greet(name: String) -> String {\n    // Say hello\n    return "Hello, \\(name)!"\n}')"
+copy_text "$(printf 'func greet(name: String) -> String {\n    // a => b, a >= b, a != b\n    return "Hello, \\(name)!"\n}')"
 copy_text 'Meeting moved to Thursday at 10:30, room 4B. Bring the printed agenda.'
 
 show
 shoot drawer-cards
+# The first card's menu, with the pointer on its transform submenu and the submenu's first entry.
+eval "$(xdotool getwindowgeometry --shell "$(drawer)")"
+xdotool mousemove "$(( X + 143 ))" "$(( Y + 150 ))" click 3
+sleep 0.6
+xdotool mousemove "$(( X + 183 ))" "$(( Y + 150 + 79 ))"
+sleep 0.8
+xdotool mousemove "$(( X + 400 ))" "$(( Y + 150 + 79 ))"
+sleep 0.2
+xdotool mousemove "$(( X + 420 ))" "$(( Y + 150 + 79 ))"
+sleep 0.6
+shoot drawer-card-menu
+xdotool key Escape
+sleep 0.2
+xdotool key Escape
+sleep 0.4
+xdotool mousemove 5 5
 xdotool type --delay 40 'zzqx'
 sleep 0.6
 shoot drawer-no-results
@@ -71,4 +88,32 @@ xdotool type --delay 40 'Work'
 sleep 0.4
 # The window has grown upwards to hold the form.
 shoot drawer-new-board
+xdotool key Escape
+sleep 0.3
+xdotool key Escape
+sleep 0.5
+
+# Ten boards (more than fit beside the settings button) and image previews off, at the next start.
+kill "${pids[0]}"
+wait "${pids[0]}" 2>/dev/null || true
+store="$XDG_DATA_HOME/varnok/varnok.store"
+emojis=("⚡️" "☕️" "❤️" "⭐️" "🛠️" "🏷️" "🚀" "💼" "📚" "🎨")
+colors=("#BF5AF2" "#0A84FF" "#30D158" "#FF9F0A" "#FF453A" "#64D2FF" "#BF5AF2" "#0A84FF" "#30D158" "#FF9F0A")
+titles=("Ideas" "Coffee" "Favourites" "Starred" "Tools" "Labels" "Launch" "Work" "Reading" "Design")
+for i in $(seq 0 9); do
+    sqlite3 "$store" "INSERT INTO Pinboard (id, title, emoji, badgeColorHex, createdAt) VALUES
+        ('00000000-0000-4000-8000-00000000000$i', '${titles[$i]}', '${emojis[$i]}', '${colors[$i]}', $(( 1800000000 + i )))"
+done
+sqlite3 "$store" "UPDATE DeckItem SET pinboardID = '00000000-0000-4000-8000-000000000000' WHERE kindRaw = 'code'"
+if grep -q '^varnok.showImagePreviews=' "$conf"; then
+    sed -i 's/^varnok.showImagePreviews=.*/varnok.showImagePreviews=false/' "$conf"
+else
+    echo "varnok.showImagePreviews=false" >> "$conf"
+fi
+app_start "$app" "${TMPDIR:-/tmp}/varnok-screenshots.log"
+sleep 1.5
+show
+xdotool key Right Right Right Right
+sleep 0.8
+shoot drawer-boards-hidden-image
 rm -rf "$scratch"

@@ -111,9 +111,14 @@ QString TextPayloadBuilder::describe(const QString& text, qint64 byteLength)
         if (lines < 2) {
             return QString::number(characterCount(text)) + QStringLiteral(" chars");
         }
-        return QString::number(lines) + QStringLiteral(" lines");
+        return linesText(lines);
     }
-    return QStringLiteral("%1 lines • %2 MB").arg(lines).arg(double(byteLength) / 1048576.0, 0, 'f', 1);
+    return QStringLiteral("%1 • %2 MB").arg(linesText(lines)).arg(double(byteLength) / 1048576.0, 0, 'f', 1);
+}
+
+QString TextPayloadBuilder::linesText(qsizetype lines)
+{
+    return lines == 1 ? QStringLiteral("1 line") : QStringLiteral("%1 lines").arg(lines);
 }
 
 std::optional<TextPayloadBuilder::Classification> TextPayloadBuilder::classify(const QString& text)

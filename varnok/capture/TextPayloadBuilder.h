@@ -41,6 +41,8 @@ public:
     static std::optional<Classification> classify(const QString& text);
     static bool isCode(const QString& trimmed);
     static qsizetype lineCount(const QString& text);
+    // "1 line", "2 lines", …
+    static QString linesText(qsizetype lines);
     static qsizetype characterCount(const QString& text);
     static QString describe(const QString& text, qint64 byteLength);
     static void applyLinkMetadata(DeckItem& item, const QString& host, const LinkMetadata& metadata);

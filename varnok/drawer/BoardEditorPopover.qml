@@ -15,26 +15,33 @@ Popup {
     onOpened: editor.forceActiveFocus()
     background: Rectangle {
         radius: 12
-        color: DeckTheme.isLight ? "#F6F6F8" : "#1C1C20"
-        border.color: DeckTheme.capsuleBorder
+        color: DeckTheme.popoverBackground
+        border.color: DeckTheme.menuBorder
     }
 
     contentItem: Column {
         spacing: 12
 
-        Text {
-            text: (popover.viewModel ? popover.viewModel.activeBoardEmoji : "") + " Add Item to "
-                  + (popover.viewModel ? popover.viewModel.activeBoardTitle : "")
-            font.family: DeckTheme.interfaceFont
-            font.pixelSize: 13
-            font.weight: Font.DemiBold
-            color: DeckTheme.textPrimary
+        Row {
+            spacing: 5
+            EmojiText {
+                anchors.verticalCenter: parent.verticalCenter
+                text: popover.viewModel ? popover.viewModel.activeBoardEmoji : ""
+                font.pixelSize: 13
+            }
+            Text {
+                text: "Add Item to " + (popover.viewModel ? popover.viewModel.activeBoardTitle : "")
+                font.family: DeckTheme.interfaceFont
+                font.pixelSize: 13
+                font.weight: Font.DemiBold
+                color: DeckTheme.textPrimary
+            }
         }
         Rectangle {
             width: 320
             height: 110
             radius: 8
-            color: DeckTheme.isLight ? Qt.rgba(0, 0, 0, 0.05) : Qt.rgba(0, 0, 0, 0.4)
+            color: DeckTheme.fieldBackground
             border.color: DeckTheme.capsuleBorder
             clip: true
             Flickable {
@@ -65,22 +72,19 @@ Popup {
         Item {
             width: 320
             height: addButton.height
-            Button {
+            DeckButton {
                 anchors { left: parent.left; verticalCenter: parent.verticalCenter }
                 text: "Cancel"
-                flat: true
-                palette.windowText: DeckTheme.textSecondary
                 onClicked: popover.viewModel.cancelAddToBoard()
             }
-            Button {
+            DeckButton {
                 id: addButton
                 objectName: "addToBoardButton"
                 anchors { right: parent.right; verticalCenter: parent.verticalCenter }
                 text: "Add to Board"
+                prominent: true
                 enabled: popover.viewModel ? popover.viewModel.canAddToBoard : false
                 onClicked: popover.viewModel.addToBoard()
-                palette.button: DeckTheme.appleBlue
-                palette.buttonText: "white"
             }
         }
     }

@@ -51,7 +51,7 @@ Item {
             if (entry.separator) {
                 menu.addItem(separatorComponent.createObject(menu.contentItem))
             } else if (entry.submenu) {
-                const sub = menuComponent.createObject(card.Window.contentItem, { title: entry.text.replace(/&/g, "&&") })
+                const sub = menuComponent.createObject(card.Window.contentItem, { title: entry.text })
                 buildMenu(sub, entry.submenu)
                 menu.addMenu(sub)
             } else {
@@ -60,22 +60,12 @@ Item {
             }
         }
     }
-    Component { id: menuComponent; Menu { margins: 6 } }
-    Component { id: separatorComponent; MenuSeparator {} }
+    Component { id: menuComponent; DeckMenu {} }
+    Component { id: separatorComponent; DeckMenuSeparator {} }
     Component {
         id: itemComponent
-        MenuItem {
-            implicitHeight: 30
+        DeckMenuItem {
             property string entryAction
-            property bool destructive: false
-            contentItem: Text {
-                leftPadding: 8
-                text: parent.text
-                font.family: DeckTheme.interfaceFont
-                font.pixelSize: 12
-                color: parent.destructive ? DeckTheme.appleRed : (parent.highlighted ? "white" : "black")
-                verticalAlignment: Text.AlignVCenter
-            }
             onTriggered: card.viewModel.runMenuAction(card.index, entryAction)
         }
     }
@@ -105,11 +95,18 @@ Item {
             anchors.fill: parent
             anchors.margins: frame.border.width
 
-            // Header
-            Rectangle {
+            // Header: its fill follows the card's rounded top corners (the lower half of a rounded
+            // rectangle is cut off), since an item clips only to its bounding box.
+            Item {
                 width: parent.width
                 height: 38
-                color: Qt.rgba(card.tintColor.r, card.tintColor.g, card.tintColor.b, DeckTheme.isLight ? 0.12 : 0.2)
+                clip: true
+                Rectangle {
+                    width: parent.width
+                    height: parent.height + radius
+                    radius: frame.radius - frame.border.width
+                    color: Qt.rgba(card.tintColor.r, card.tintColor.g, card.tintColor.b, DeckTheme.isLight ? 0.12 : 0.2)
+                }
                 Row {
                     anchors { left: parent.left; leftMargin: 12; verticalCenter: parent.verticalCenter }
                     spacing: 6
@@ -147,9 +144,10 @@ Item {
                 Row {
                     anchors { right: parent.right; rightMargin: 12; verticalCenter: parent.verticalCenter }
                     spacing: 4
-                    Text { visible: card.isPinned; text: "📌"; font.pixelSize: 11 }
+                    EmojiText { visible: card.isPinned; text: "📌"; font.pixelSize: 11; anchors.verticalCenter: parent.verticalCenter }
                     Text {
-                        text: card.viewModel ? card.viewModel.ageText(card.createdAt) : ""
+                        objectName: "ageText"
+                        text: card.viewModel ? card.viewModel.ageText(card.createdAt, card.viewModel.ageReference) : ""
                         font.family: DeckTheme.interfaceFont
                         font.pixelSize: 11
                         font.weight: Font.Medium
@@ -180,11 +178,18 @@ Item {
                 }
             }
 
-            // Footer
-            Rectangle {
+            // Footer, with the card's rounded bottom corners.
+            Item {
                 width: parent.width
                 height: 28
-                color: DeckTheme.cardFooterBackground
+                clip: true
+                Rectangle {
+                    y: -radius
+                    width: parent.width
+                    height: parent.height + radius
+                    radius: frame.radius - frame.border.width
+                    color: DeckTheme.cardFooterBackground
+                }
                 Rectangle { width: parent.width; height: 1; color: DeckTheme.divider }
                 Text {
                     anchors { left: parent.left; leftMargin: 12; verticalCenter: parent.verticalCenter }
@@ -210,6 +215,7 @@ Item {
                         font.family: DeckTheme.monospacedFont
                         font.pixelSize: 10
                         font.weight: Font.DemiBold
+                        font.preferShaping: false
                         color: DeckTheme.isLight ? DeckTheme.textPrimary : Qt.rgba(1, 1, 1, 0.9)
                     }
                 }
@@ -232,6 +238,8 @@ Item {
                 textFormat: Text.RichText
                 font.family: DeckTheme.monospacedFont
                 font.pixelSize: 12
+                // The copied text as it is: no ligature may draw "->" as an arrow or "!=" as "≠".
+                font.preferShaping: false
                 lineHeightMode: Text.FixedHeight
                 lineHeight: 19
                 wrapMode: Text.Wrap
@@ -250,8 +258,9 @@ Item {
                 Image {
                     id: hero
                     anchors.fill: parent
-                    source: card.heroImage ? "image://varnok/thumb/" + card.heroImage : ""
-                    fillMode: Image.PreserveAspectCrop
+                    // Cut to the box with rounded corners by the image provider (no renderer needed for it).
+                    source: card.heroImage && width > 0 ? "image://varnok/rounded/cover/8/thumb/" + card.heroImage : ""
+                    sourceSize: Qt.size(width, height)
                     visible: status === Image.Ready
                 }
                 Rectangle {
@@ -331,6 +340,7 @@ Item {
                         font.family: DeckTheme.monospacedFont
                         font.pixelSize: 13
                         font.bold: true
+                        font.preferShaping: false
                         color: DeckTheme.textPrimary
                     }
                     Text {
@@ -357,7 +367,9 @@ Item {
                 id: picture
                 anchors { fill: parent; margins: 8 }
                 visible: imageArea.visibleImage && status === Image.Ready
-                source: imageArea.visibleImage ? "image://varnok/image/" + (card.thumbnail || "") + "/" + (card.payloadFilename || "") : ""
+                source: imageArea.visibleImage && width > 0
+                        ? "image://varnok/rounded/fit/8/image/" + (card.thumbnail || "") + "/" + (card.payloadFilename || "") : ""
+                sourceSize: Qt.size(width, height)
                 fillMode: Image.PreserveAspectFit
                 asynchronous: false
             }
@@ -366,8 +378,8 @@ Item {
                 visible: imageArea.visibleImage && picture.status !== Image.Ready
                 spacing: 6
                 Text { anchors.horizontalCenter: parent.horizontalCenter; text: DeckTheme.symbol("photo.badge.exclamationmark"); font.family: DeckTheme.symbolFont; font.pixelSize: 26; color: DeckTheme.textTertiary }
-                Text { anchors.horizontalCenter: parent.horizontalCenter; text: "Image Unavailable"; font.family: DeckTheme.interfaceFont; font.pointSize: 8.6; font.weight: Font.Medium; color: DeckTheme.textSecondary }
-                Text { anchors.horizontalCenter: parent.horizontalCenter; text: "File removed from disk"; font.family: DeckTheme.interfaceFont; font.pointSize: 7.1; color: DeckTheme.textTertiary }
+                Text { anchors.horizontalCenter: parent.horizontalCenter; text: "Image Unavailable"; font.family: DeckTheme.interfaceFont; font.pixelSize: 11; font.weight: Font.Medium; color: DeckTheme.textSecondary }
+                Text { anchors.horizontalCenter: parent.horizontalCenter; text: "File removed from disk"; font.family: DeckTheme.interfaceFont; font.pixelSize: 9; color: DeckTheme.textTertiary }
             }
             Column {
                 objectName: "privacyPanel"
@@ -451,6 +463,7 @@ Item {
                     text: fileArea.urlText
                     font.family: DeckTheme.monospacedFont
                     font.pixelSize: 10
+                    font.preferShaping: false
                     color: DeckTheme.textSecondary
                     elide: Text.ElideMiddle
                 }

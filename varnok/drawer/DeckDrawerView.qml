@@ -31,6 +31,36 @@ Item {
             border.width: 1
             border.color: DeckTheme.drawerBorder
         }
+        // The specular rim: a light line along the top edge and corners that fades out downwards.
+        Canvas {
+            id: rim
+            anchors.fill: parent
+            anchors.margins: 1
+            readonly property real strength: DeckTheme.isLight ? 0.6 : 0.2
+            onStrengthChanged: requestPaint()
+            onWidthChanged: requestPaint()
+            onHeightChanged: requestPaint()
+            onPaint: {
+                const ctx = getContext("2d")
+                ctx.reset()
+                const gradient = ctx.createLinearGradient(0, 0, 0, height)
+                gradient.addColorStop(0, Qt.rgba(1, 1, 1, strength))
+                gradient.addColorStop(1, Qt.rgba(1, 1, 1, 0))
+                ctx.strokeStyle = gradient
+                ctx.lineWidth = 1
+                const r = 23
+                const w = width - 1
+                const h = height - 1
+                ctx.beginPath()
+                ctx.moveTo(0.5, h)
+                ctx.lineTo(0.5, r + 0.5)
+                ctx.arcTo(0.5, 0.5, r + 0.5, 0.5, r)
+                ctx.lineTo(w - r + 0.5, 0.5)
+                ctx.arcTo(w + 0.5, 0.5, w + 0.5, r + 0.5, r)
+                ctx.lineTo(w + 0.5, h)
+                ctx.stroke()
+            }
+        }
 
         Column {
             // 8 points of padding, with the 7 left over by the bar (44) and the row (265) shared out.
@@ -46,10 +76,11 @@ Item {
                 drawer: slab
             }
 
-            // Content area
+            // Content area: cards scrolled off either side end at the drawer's padding.
             Item {
                 width: parent.width
                 height: 265
+                clip: true
 
                 // Takes the focus back from the search field; the panel maps the keys that reach it.
                 Item { id: keyCatcher; objectName: "keyCatcher"; focus: true }
@@ -167,7 +198,7 @@ Item {
                     visible: root.viewModel && root.viewModel.contentState === DeckDrawerViewModel.EmptyBoard
                     anchors.centerIn: parent
                     spacing: 10
-                    Text {
+                    EmojiText {
                         anchors.horizontalCenter: parent.horizontalCenter
                         text: root.viewModel ? root.viewModel.activeBoardEmoji : ""
                         font.pixelSize: 38

@@ -33,6 +33,14 @@ DeckDrawerViewModel::DeckDrawerViewModel(DeckCacheManager& deck, NotificationCen
     , m_notifications(notifications)
     , m_actions(std::move(actions))
 {
+    m_ageReference = Clock::shared().now();
+    m_ageTimer = new QTimer(this);
+    m_ageTimer->setInterval(30'000);
+    connect(m_ageTimer, &QTimer::timeout, this, [this] {
+        m_ageReference = Clock::shared().now();
+        Q_EMIT ageReferenceChanged();
+    });
+    m_ageTimer->start();
     m_items = m_deck.filteredItems();
     m_shownFilter = m_deck.filter();
     m_cards.setItems(m_items);
@@ -361,9 +369,9 @@ QString DeckDrawerViewModel::activeBoardEmoji() const
     return board ? board->emoji() : QString();
 }
 
-QString DeckDrawerViewModel::ageText(const QDateTime& createdAt) const
+QString DeckDrawerViewModel::ageText(const QDateTime& createdAt, const QDateTime& reference) const
 {
-    const qint64 seconds = createdAt.secsTo(Clock::shared().now());
+    const qint64 seconds = createdAt.secsTo(reference.isValid() ? reference : Clock::shared().now());
     if (seconds < 60) {
         return QStringLiteral("Just now");
     }
@@ -583,7 +591,7 @@ DeckItem::Attributes DeckDrawerViewModel::boardNote(const QString& text, const P
         .sourceAppBundleID = customSourceID,
         .sourceAppName = board.title(),
         .headerTintHex = board.badgeColorHex(),
-        .metadataSubtitle = QStringLiteral("%1 lines").arg(TextPayloadBuilder::lineCount(trimmed)),
+        .metadataSubtitle = TextPayloadBuilder::linesText(TextPayloadBuilder::lineCount(trimmed)),
         .urlTitle = std::nullopt,
         .urlDomain = std::nullopt,
         .urlHeroImageFilename = std::nullopt,

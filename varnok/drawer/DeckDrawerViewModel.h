@@ -4,6 +4,7 @@
 #include "deck/DeckListModel.h"
 #include "model/DeckItem.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -16,6 +17,7 @@
 class AppSettings;
 class PayloadReader;
 class DeckCacheManager;
+class QTimer;
 class NotificationCenter;
 class Pinboard;
 
@@ -40,6 +42,8 @@ class DeckDrawerViewModel : public QObject {
     Q_PROPERTY(bool showImagePreviews READ showImagePreviews NOTIFY showImagePreviewsChanged)
     Q_PROPERTY(QString activeBoardTitle READ activeBoardTitle NOTIFY contentStateChanged)
     Q_PROPERTY(QString activeBoardEmoji READ activeBoardEmoji NOTIFY contentStateChanged)
+    // The moment every card's age is told from, so that all cards agree; moves on twice a minute.
+    Q_PROPERTY(QDateTime ageReference READ ageReference NOTIFY ageReferenceChanged)
 
 public:
     enum class ContentState { Cards, NoResults, EmptyBoard, EmptyDeck };
@@ -90,7 +94,9 @@ public:
     QString activeBoardTitle() const;
     QString activeBoardEmoji() const;
     // The age line of a card: "Just now", "5m ago", "3h ago", else the day and month.
-    Q_INVOKABLE QString ageText(const QDateTime& createdAt) const;
+    // How old a clip is at `reference` (now, when not given): "Just now", "5m ago", "3h ago", "4 Mar".
+    Q_INVOKABLE QString ageText(const QDateTime& createdAt, const QDateTime& reference = {}) const;
+    QDateTime ageReference() const { return m_ageReference; }
     Q_INVOKABLE QString keyCapText(int index) const;
     // Card bodies: the syntax-coloured text and the RGB line of a colour code.
     Q_INVOKABLE QString highlighted(const QString& text, bool light) const;
@@ -156,6 +162,7 @@ public:
 
 Q_SIGNALS:
     void selectedIndexChanged();
+    void ageReferenceChanged();
     void itemsChanged();
     void showingAddCardToBoardChanged();
     void newCardTextChanged();
@@ -168,6 +175,9 @@ Q_SIGNALS:
     void scrollToSelectedRequested(int index);
 
 private:
+    QDateTime m_ageReference;
+    QTimer* m_ageTimer = nullptr;
+
     template <typename F, typename... Args> static void run(const F& action, Args&&... args)
     {
         if (action) {

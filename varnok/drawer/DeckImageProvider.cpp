@@ -4,6 +4,8 @@
 
 #include <QIcon>
 #include <QMimeDatabase>
+#include <QPainter>
+#include <QPainterPath>
 #include <QUrl>
 
 DeckImageProvider::DeckImageProvider(DeckCacheManager& deck, std::function<QString(const QString&)> iconName)
@@ -13,9 +15,45 @@ DeckImageProvider::DeckImageProvider(DeckCacheManager& deck, std::function<QStri
 {
 }
 
+namespace {
+// The picture scaled to fill `box` (cut at the sides that stick out) or to fit inside it, with rounded
+// corners: drawn here so that any renderer shows them, also one without shaders.
+QImage rounded(const QImage& picture, const QSize& box, bool cover, int radius)
+{
+    if (picture.isNull() || box.isEmpty()) {
+        return picture;
+    }
+    const QSize scaled =
+        picture.size().scaled(box, cover ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio);
+    const QSize canvas = cover ? box : scaled;
+    QImage out(canvas, QImage::Format_ARGB32_Premultiplied);
+    out.fill(Qt::transparent);
+    QPainter painter(&out);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(QPointF(0, 0), canvas), radius, radius);
+    painter.setClipPath(shape);
+    const QRect target(QPoint((canvas.width() - scaled.width()) / 2, (canvas.height() - scaled.height()) / 2),
+                       scaled);
+    painter.drawImage(target, picture);
+    return out;
+}
+} // namespace
+
 QImage DeckImageProvider::requestImage(const QString& id, QSize* size, const QSize& requestedSize)
 {
     const QString kind = id.section(u'/', 0, 0);
+    if (kind == QLatin1String("rounded")) {
+        const bool cover = id.section(u'/', 1, 1) == QLatin1String("cover");
+        const int radius = id.section(u'/', 2, 2).toInt();
+        const QImage image =
+            rounded(requestImage(id.section(u'/', 3), nullptr, QSize()), requestedSize, cover, radius);
+        if (size) {
+            *size = image.size();
+        }
+        return image;
+    }
     const QString rest = QUrl::fromPercentEncoding(id.section(u'/', 1).toUtf8());
     const int side = requestedSize.isValid() ? std::max(requestedSize.width(), requestedSize.height()) : 64;
     QImage image;

@@ -11,6 +11,9 @@ class DeckCacheManager;
 //   image/<thumb>/<payload> an image clip: its thumbnail, else its full picture decoded small
 //   appicon/<identity>      an application's icon from the desktop's icon theme
 //   fileicon/<path>         the icon theme's icon for a file's type
+//   rounded/cover|fit/<radius>/<id>
+//                           one of the above filling (cut to) or fitting the requested size, its corners
+//                           rounded
 // Anything that cannot be had comes back as a null image, so the view shows its fallback.
 class DeckImageProvider : public QQuickImageProvider {
 public:

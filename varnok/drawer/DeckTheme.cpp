@@ -150,6 +150,12 @@ QColor DeckTheme::color(Role role, bool light)
         return light ? white() : black(0.25);
     case Role::settingsCardBorder:
         return light ? black(0.08) : white(0.1);
+    case Role::popoverBackground:
+        return light ? code("#F6F6F8") : code("#1C1C20");
+    case Role::menuBorder:
+        return light ? black(0.14) : white(0.16);
+    case Role::fieldBackground:
+        return light ? black(0.05) : black(0.4);
     }
     return {};
 }

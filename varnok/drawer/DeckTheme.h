@@ -33,6 +33,9 @@ class DeckTheme : public QObject {
     Q_PROPERTY(QColor settingsSidebar READ settingsSidebar NOTIFY themeChanged)
     Q_PROPERTY(QColor settingsCard READ settingsCard NOTIFY themeChanged)
     Q_PROPERTY(QColor settingsCardBorder READ settingsCardBorder NOTIFY themeChanged)
+    Q_PROPERTY(QColor popoverBackground READ popoverBackground NOTIFY themeChanged)
+    Q_PROPERTY(QColor menuBorder READ menuBorder NOTIFY themeChanged)
+    Q_PROPERTY(QColor fieldBackground READ fieldBackground NOTIFY themeChanged)
     Q_PROPERTY(int visualEffectMaterial READ visualEffectMaterial NOTIFY themeChanged)
 
     Q_PROPERTY(QColor appleBlue READ appleBlue CONSTANT)
@@ -47,6 +50,7 @@ class DeckTheme : public QObject {
     Q_PROPERTY(QString interfaceFont READ interfaceFont CONSTANT)
     Q_PROPERTY(QString monospacedFont READ monospacedFont CONSTANT)
     Q_PROPERTY(QString symbolFont READ symbolFont CONSTANT)
+    Q_PROPERTY(QString emojiFont READ emojiFont CONSTANT)
 
 public:
     enum class Role {
@@ -66,6 +70,9 @@ public:
         settingsSidebar,
         settingsCard,
         settingsCardBorder,
+        popoverBackground, // menus and popovers: opaque, they float over other windows
+        menuBorder,
+        fieldBackground,
     };
     static constexpr int headerViewMaterial = 10;
     static constexpr int hudWindowMaterial = 13;
@@ -103,6 +110,9 @@ public:
     QColor settingsSidebar() const { return color(Role::settingsSidebar, isLight()); }
     QColor settingsCard() const { return color(Role::settingsCard, isLight()); }
     QColor settingsCardBorder() const { return color(Role::settingsCardBorder, isLight()); }
+    QColor popoverBackground() const { return color(Role::popoverBackground, isLight()); }
+    QColor menuBorder() const { return color(Role::menuBorder, isLight()); }
+    QColor fieldBackground() const { return color(Role::fieldBackground, isLight()); }
     int visualEffectMaterial() const { return isLight() ? headerViewMaterial : hudWindowMaterial; }
 
     QColor appleBlue() const { return accentPalette().at(0); }
@@ -116,6 +126,9 @@ public:
 
     QString interfaceFont() const { return QStringLiteral("Inter"); }
     QString monospacedFont() const { return QStringLiteral("JetBrains Mono"); }
+    // Emoji are drawn from the colour emoji font by name: left to the fallback, one written with U+FE0F
+    // (⚡️, ☕️, ❤️) would come in black from the first text font that has the plain character.
+    QString emojiFont() const { return QStringLiteral("Noto Color Emoji"); }
     QString symbolFont() const;
 
 Q_SIGNALS:

@@ -16,8 +16,8 @@ Popup {
     onOpened: titleField.forceActiveFocus()
     background: Rectangle {
         radius: 12
-        color: DeckTheme.isLight ? "#F6F6F8" : "#1C1C20"
-        border.color: DeckTheme.capsuleBorder
+        color: DeckTheme.popoverBackground
+        border.color: DeckTheme.menuBorder
     }
 
     contentItem: Column {
@@ -39,7 +39,7 @@ Popup {
                 readonly property color chosen: DeckTheme.hex(popover.model ? popover.model.newBoardColor : "#BF5AF2")
                 color: Qt.rgba(chosen.r, chosen.g, chosen.b, 0.25)
                 border.color: Qt.rgba(chosen.r, chosen.g, chosen.b, 0.5)
-                Text { anchors.centerIn: parent; text: popover.model ? popover.model.newBoardEmoji : ""; font.pixelSize: 22 }
+                EmojiText { anchors.centerIn: parent; text: popover.model ? popover.model.newBoardEmoji : ""; font.pixelSize: 22 }
             }
             TextField {
                 id: titleField
@@ -56,7 +56,7 @@ Popup {
                 onTextEdited: popover.model.newBoardTitle = text
                 background: Rectangle {
                     radius: 6
-                    color: DeckTheme.isLight ? Qt.rgba(0, 0, 0, 0.05) : Qt.rgba(0, 0, 0, 0.4)
+                    color: DeckTheme.fieldBackground
                     border.color: DeckTheme.capsuleBorder
                 }
             }
@@ -78,7 +78,7 @@ Popup {
                         color: chosen ? Qt.rgba(10 / 255, 132 / 255, 1, 0.3) : (DeckTheme.isLight ? Qt.rgba(0, 0, 0, 0.04) : Qt.rgba(1, 1, 1, 0.06))
                         border.width: chosen ? 1 : 0
                         border.color: DeckTheme.appleBlue
-                        Text { anchors.centerIn: parent; text: parent.modelData; font.pixelSize: 16 }
+                        EmojiText { anchors.centerIn: parent; text: parent.modelData; font.pixelSize: 16 }
                         TapHandler { onTapped: popover.model.newBoardEmoji = parent.modelData }
                     }
                 }
@@ -107,22 +107,19 @@ Popup {
         Item {
             width: 258
             height: createButton.height + 4
-            Button {
+            DeckButton {
                 anchors { left: parent.left; bottom: parent.bottom }
                 text: "Cancel"
-                flat: true
-                palette.windowText: DeckTheme.textSecondary
                 onClicked: popover.model.showingNewBoardSheet = false
             }
-            Button {
+            DeckButton {
                 id: createButton
                 objectName: "createBoardButton"
                 anchors { right: parent.right; bottom: parent.bottom }
                 text: "Create Board"
+                prominent: true
                 enabled: popover.model ? popover.model.canCreateBoard : false
                 onClicked: popover.model.createBoard()
-                palette.button: DeckTheme.appleBlue
-                palette.buttonText: "white"
             }
         }
     }

@@ -31,6 +31,7 @@ constexpr std::pair<const char*, char16_t> table[] = {
     {"photo", 0xe3f4},                                  // image
     {"photo.badge.exclamationmark", 0xe3ad},            // broken_image
     {"line.3.horizontal.decrease.circle.fill", 0xe152}, // filter_list
+    {"line.3.horizontal.decrease.circle", 0xe152},      // filter_list
     {"info.circle.fill", 0xe88e},                       // info
     {"eye.fill", 0xe8f4},                               // visibility
     {"eye.slash.fill", 0xe8f5},                         // visibility_off
@@ -51,6 +52,7 @@ constexpr std::pair<const char*, char16_t> table[] = {
     {"link", 0xe157},                                   // link
     {"paintpalette", 0xe40a},                           // palette
     {"chevron.down", 0xe5cf},                           // expand_more
+    {"chevron.right", 0xe5cc},                          // chevron_right
     {"textformat", 0xe262},                             // text_fields
     {"curlybraces", 0xead3},                            // data_object
     {"folder", 0xe2c7},                                 // folder

@@ -78,17 +78,22 @@ Item {
             id: filterButton
             objectName: "filterButton"
             anchors.verticalCenter: parent.verticalCenter
+            readonly property bool active: bar.model ? bar.model.hasActiveFilter : false
             width: filterRow.implicitWidth + 18
             height: filterRow.implicitHeight + 10
             radius: height / 2
-            color: "transparent"
-            readonly property color tone: bar.model && bar.model.hasActiveFilter ? DeckTheme.appleBlue : DeckTheme.textSecondary
+            color: active ? Qt.rgba(DeckTheme.appleBlue.r, DeckTheme.appleBlue.g, DeckTheme.appleBlue.b, 0.15)
+                          : DeckTheme.capsuleBackground
+            border.color: active ? DeckTheme.appleBlue : DeckTheme.capsuleBorder
+            readonly property color tone: active ? DeckTheme.appleBlue : DeckTheme.textSecondary
             Row {
                 id: filterRow
                 anchors.centerIn: parent
                 spacing: 4
                 Text {
-                    text: DeckTheme.symbol("line.3.horizontal.decrease.circle.fill")
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: DeckTheme.symbol(filterButton.active ? "line.3.horizontal.decrease.circle.fill"
+                                                               : "line.3.horizontal.decrease.circle")
                     font.family: DeckTheme.symbolFont
                     font.pixelSize: 13
                     color: filterButton.tone
@@ -103,36 +108,45 @@ Item {
                 }
             }
             TapHandler { onTapped: filterMenu.popup(filterButton, 0, filterButton.height) }
-            Menu {
+            DeckMenu {
                 id: filterMenu
-                Menu {
+                // The application submenu is there only when some clip names its application.
+                onAboutToShow: {
+                    const wanted = bar.model && bar.model.sourceApps.length > 0
+                    const present = filterMenu.menuAt(1) === appMenu
+                    if (wanted && !present)
+                        filterMenu.insertMenu(1, appMenu)
+                    else if (!wanted && present)
+                        filterMenu.takeMenu(1)
+                }
+                DeckMenu {
                     title: bar.model ? bar.model.typeMenuTitle : ""
-                    MenuItem { text: "Any"; onTriggered: bar.model.selectKind(-1) }
+                    DeckMenuItem { text: "Any"; onTriggered: bar.model.selectKind(-1) }
                     Repeater {
                         model: bar.model ? bar.model.kindNames : []
-                        MenuItem { required property int index; required property string modelData; text: modelData; onTriggered: bar.model.selectKind(index) }
+                        DeckMenuItem { required property int index; required property string modelData; text: modelData; onTriggered: bar.model.selectKind(index) }
                     }
                 }
-                Menu {
+                DeckMenu {
                     id: appMenu
                     title: bar.model ? bar.model.appMenuTitle : ""
-                    enabled: bar.model && bar.model.sourceApps.length > 0
-                    MenuItem { text: "All"; onTriggered: bar.model.selectSourceApp("") }
+                    DeckMenuItem { text: "All"; onTriggered: bar.model.selectSourceApp("") }
                     Repeater {
                         model: bar.model ? bar.model.sourceApps : []
-                        MenuItem { required property string modelData; text: modelData; onTriggered: bar.model.selectSourceApp(modelData) }
+                        DeckMenuItem { required property string modelData; text: modelData; onTriggered: bar.model.selectSourceApp(modelData) }
                     }
                 }
-                Menu {
+                DeckMenu {
                     title: bar.model ? bar.model.dateMenuTitle : ""
                     Repeater {
                         model: bar.model ? bar.model.dateFilters : []
-                        MenuItem { required property int index; required property string modelData; text: modelData; onTriggered: bar.model.selectDateFilter(index) }
+                        DeckMenuItem { required property int index; required property string modelData; text: modelData; onTriggered: bar.model.selectDateFilter(index) }
                     }
                 }
-                MenuSeparator { visible: bar.model && bar.model.hasActiveFilter; height: visible ? implicitHeight : 0 }
-                MenuItem {
+                DeckMenuSeparator { visible: bar.model && bar.model.hasActiveFilter; height: visible ? implicitHeight : 0 }
+                DeckMenuItem {
                     text: "Reset All Filters"
+                    destructive: true
                     visible: bar.model && bar.model.hasActiveFilter
                     height: visible ? implicitHeight : 0
                     onTriggered: bar.model.resetFilters()
@@ -142,110 +156,175 @@ Item {
 
         Rectangle { anchors.verticalCenter: parent.verticalCenter; width: 1; height: 16; color: DeckTheme.divider }
 
-        // Board chips
-        Row {
+        // Board chips: they scroll sideways when there are more than fit before the new-board button.
+        Flickable {
+            id: chipScroller
+            objectName: "chipScroller"
             anchors.verticalCenter: parent.verticalCenter
-            spacing: 6
-            Repeater {
-                model: bar.model ? bar.model.chips : []
-                Rectangle {
-                    id: chip
-                    required property var modelData
-                    objectName: "chip-" + modelData.kind
-                    width: chipRow.implicitWidth + 20
-                    height: chipRow.implicitHeight + 8
-                    radius: height / 2
-                    color: modelData.active ? DeckTheme.appleBlue : DeckTheme.capsuleBackground
-                    border.width: modelData.active ? 0 : 1
-                    border.color: DeckTheme.capsuleBorder
-                    Row {
-                        id: chipRow
-                        anchors.centerIn: parent
-                        spacing: 4
-                        Text {
-                            text: chip.modelData.label
-                            font.family: DeckTheme.interfaceFont
-                            font.pixelSize: 12
-                            font.weight: Font.Medium
-                            color: chip.modelData.active ? "white" : DeckTheme.textSecondary
-                        }
-                        Rectangle {
-                            anchors.verticalCenter: parent.verticalCenter
-                            width: countText.implicitWidth + 10
-                            height: countText.implicitHeight + 2
-                            radius: height / 2
-                            color: chip.modelData.active ? Qt.rgba(1, 1, 1, 0.25) : DeckTheme.capsuleBorder
+            width: Math.max(0, Math.min(chips.implicitWidth, bar.width - x - newBoardButton.width - 6 - settingsButton.width - 10))
+            height: 28
+            contentWidth: chips.implicitWidth
+            contentHeight: height
+            flickableDirection: Flickable.HorizontalFlick
+            boundsBehavior: Flickable.StopAtBounds
+            clip: true
+            // A vertical wheel moves the chips sideways too.
+            WheelHandler {
+                orientation: Qt.Vertical
+                property: "contentX"
+                target: null
+                onWheel: (event) => {
+                    const step = event.pixelDelta.y !== 0 ? event.pixelDelta.y : event.angleDelta.y / 2
+                    chipScroller.contentX = Math.max(0, Math.min(chipScroller.contentWidth - chipScroller.width,
+                                                                 chipScroller.contentX - step))
+                }
+            }
+            Row {
+                id: chips
+                height: parent.height
+                spacing: 6
+                Repeater {
+                    model: bar.model ? bar.model.chips : []
+                    Rectangle {
+                        id: chip
+                        required property var modelData
+                        readonly property bool active: modelData.active
+                        readonly property bool isBoard: modelData.kind === "board"
+                        readonly property color boardColor: isBoard ? DeckTheme.hex(modelData.color) : DeckTheme.appleBlue
+                        objectName: "chip-" + modelData.kind
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: chipRow.implicitWidth + 20
+                        height: chipRow.implicitHeight + 8
+                        radius: height / 2
+                        color: active ? DeckTheme.appleBlue : DeckTheme.capsuleBackground
+                        border.width: active ? 0 : 1
+                        border.color: DeckTheme.capsuleBorder
+                        Row {
+                            id: chipRow
+                            anchors.centerIn: parent
+                            spacing: 4
+                            EmojiText {
+                                anchors.verticalCenter: parent.verticalCenter
+                                visible: text.length > 0
+                                text: chip.modelData.emoji
+                                font.pixelSize: 11
+                            }
                             Text {
-                                id: countText
-                                objectName: "chipCount"
-                                anchors.centerIn: parent
-                                text: chip.modelData.count
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: chip.modelData.title
                                 font.family: DeckTheme.interfaceFont
-                                font.pixelSize: 10
-                                font.weight: Font.DemiBold
-                                color: chip.modelData.active ? "white" : DeckTheme.textSecondary
+                                font.pixelSize: 12
+                                font.weight: Font.Medium
+                                color: chip.active ? "white" : DeckTheme.textSecondary
+                            }
+                            Rectangle {
+                                objectName: "chipBadge"
+                                anchors.verticalCenter: parent.verticalCenter
+                                width: countText.implicitWidth + 10
+                                height: countText.implicitHeight + 2
+                                radius: height / 2
+                                color: chip.active ? Qt.rgba(1, 1, 1, 0.2)
+                                     : chip.isBoard ? Qt.rgba(chip.boardColor.r, chip.boardColor.g, chip.boardColor.b, 0.2)
+                                     : DeckTheme.isLight ? Qt.rgba(0, 0, 0, 0.06) : Qt.rgba(1, 1, 1, 0.1)
+                                Text {
+                                    id: countText
+                                    objectName: "chipCount"
+                                    anchors.centerIn: parent
+                                    text: chip.modelData.count
+                                    font.family: DeckTheme.interfaceFont
+                                    font.pixelSize: 10
+                                    font.weight: Font.DemiBold
+                                    color: chip.active ? "white" : chip.isBoard ? chip.boardColor : DeckTheme.textSecondary
+                                }
                             }
                         }
-                    }
-                    TapHandler { acceptedButtons: Qt.LeftButton; onTapped: bar.model.pressChip(chip.modelData.kind, chip.modelData.id) }
-                    TapHandler {
-                        acceptedButtons: Qt.RightButton
-                        enabled: chip.modelData.kind === "board"
-                        onTapped: boardMenu.popup()
-                    }
-                    Menu {
-                        id: boardMenu
-                        MenuItem { text: "Delete Board"; onTriggered: bar.model.deleteBoard(chip.modelData.id) }
+                        TapHandler { acceptedButtons: Qt.LeftButton; onTapped: bar.model.pressChip(chip.modelData.kind, chip.modelData.id) }
+                        TapHandler {
+                            acceptedButtons: Qt.RightButton
+                            enabled: chip.isBoard
+                            onTapped: boardMenu.popup()
+                        }
+                        DeckMenu {
+                            id: boardMenu
+                            DeckMenuItem { text: "Delete Board"; destructive: true; onTriggered: bar.model.deleteBoard(chip.modelData.id) }
+                        }
                     }
                 }
             }
+        }
 
-            // New board
+        // New board: a capsule with a dashed outline.
+        Item {
+            id: newBoardButton
+            objectName: "newBoardButton"
+            anchors.verticalCenter: parent.verticalCenter
+            width: newRow.implicitWidth + 20
+            height: newRow.implicitHeight + 8
             Rectangle {
-                id: newBoardButton
-                objectName: "newBoardButton"
-                width: newRow.implicitWidth + 20
-                height: newRow.implicitHeight + 8
+                anchors.fill: parent
                 radius: height / 2
                 color: DeckTheme.capsuleBackground
-                border.color: DeckTheme.capsuleBorder
-                Row {
-                    id: newRow
-                    anchors.centerIn: parent
-                    spacing: 4
-                    Text { text: DeckTheme.symbol("plus"); font.family: DeckTheme.symbolFont; font.pixelSize: 12; color: DeckTheme.textSecondary; anchors.verticalCenter: parent.verticalCenter }
-                    Text { text: "New Board"; font.family: DeckTheme.interfaceFont; font.pixelSize: 11; font.weight: Font.Medium; color: DeckTheme.textSecondary }
+            }
+            Canvas {
+                id: dashedOutline
+                anchors.fill: parent
+                readonly property color stroke: DeckTheme.capsuleBorder
+                onStrokeChanged: requestPaint()
+                onWidthChanged: requestPaint()
+                onPaint: {
+                    const ctx = getContext("2d")
+                    ctx.reset()
+                    const r = (height - 1) / 2
+                    ctx.strokeStyle = stroke
+                    ctx.lineWidth = 1
+                    ctx.setLineDash([4, 3])
+                    ctx.beginPath()
+                    ctx.moveTo(0.5 + r, 0.5)
+                    ctx.lineTo(width - 0.5 - r, 0.5)
+                    ctx.arc(width - 0.5 - r, height / 2, r, -Math.PI / 2, Math.PI / 2, false)
+                    ctx.lineTo(0.5 + r, height - 0.5)
+                    ctx.arc(0.5 + r, height / 2, r, Math.PI / 2, 3 * Math.PI / 2, false)
+                    ctx.closePath()
+                    ctx.stroke()
                 }
-                TapHandler { onTapped: bar.model.showingNewBoardSheet = true }
-                // Opens upwards: the drawer sits at the bottom of the screen. The window first grows to hold
-                // it, then it shows, so that it is never squeezed into the drawer's height.
-                NewBoardPopover {
-                    id: newBoardPopover
-                    readonly property bool wanted: bar.model ? bar.model.showingNewBoardSheet : false
-                    model: bar.model
-                    y: -(implicitHeight + 6)
-                    visible: wanted && (!bar.panel || !bar.drawer
-                                        || bar.panel.roomAbove > 0 && bar.Window.height >= bar.panel.roomAbove + bar.drawer.height)
-                    function reportArea() {
-                        if (!bar.panel || !bar.drawer)
-                            return
-                        if (!wanted) {
-                            bar.panel.setPopoverArea(Qt.rect(0, 0, 0, 0))
-                            return
-                        }
-                        const at = newBoardButton.mapToItem(bar.drawer, 0, -(implicitHeight + 6))
-                        bar.panel.setPopoverArea(Qt.rect(at.x, at.y, implicitWidth, implicitHeight))
+            }
+            Row {
+                id: newRow
+                anchors.centerIn: parent
+                spacing: 4
+                Text { text: DeckTheme.symbol("plus"); font.family: DeckTheme.symbolFont; font.pixelSize: 12; color: DeckTheme.textSecondary; anchors.verticalCenter: parent.verticalCenter }
+                Text { text: "New Board"; font.family: DeckTheme.interfaceFont; font.pixelSize: 11; font.weight: Font.Medium; color: DeckTheme.textSecondary }
+            }
+            TapHandler { onTapped: bar.model.showingNewBoardSheet = true }
+            // Opens upwards: the drawer sits at the bottom of the screen. The window first grows to hold
+            // it, then it shows, so that it is never squeezed into the drawer's height.
+            NewBoardPopover {
+                id: newBoardPopover
+                readonly property bool wanted: bar.model ? bar.model.showingNewBoardSheet : false
+                model: bar.model
+                y: -(implicitHeight + 6)
+                visible: wanted && (!bar.panel || !bar.drawer
+                                    || bar.panel.roomAbove > 0 && bar.Window.height >= bar.panel.roomAbove + bar.drawer.height)
+                function reportArea() {
+                    if (!bar.panel || !bar.drawer)
+                        return
+                    if (!wanted) {
+                        bar.panel.setPopoverArea(Qt.rect(0, 0, 0, 0))
+                        return
                     }
-                    onWantedChanged: reportArea()
-                    onImplicitHeightChanged: if (wanted) reportArea()
-                    onClosed: if (bar.model) bar.model.showingNewBoardSheet = false
+                    const at = newBoardButton.mapToItem(bar.drawer, 0, -(implicitHeight + 6))
+                    bar.panel.setPopoverArea(Qt.rect(at.x, at.y, implicitWidth, implicitHeight))
                 }
+                onWantedChanged: reportArea()
+                onImplicitHeightChanged: if (wanted) reportArea()
+                onClosed: if (bar.model) bar.model.showingNewBoardSheet = false
             }
         }
     }
 
     // Settings button
     Rectangle {
+        id: settingsButton
         objectName: "settingsButton"
         anchors { right: parent.right; verticalCenter: parent.verticalCenter }
         width: 32

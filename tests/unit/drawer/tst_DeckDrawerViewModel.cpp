@@ -264,19 +264,19 @@ private Q_SLOTS:
         QTest::addColumn<QString>("subtitle");
         QTest::newRow("let") << "let x = 1"
                              << "code"
-                             << "1 lines";
+                             << "1 line";
         QTest::newRow("brace, trimmed") << "\n  {\"a\": 1}\n"
                                         << "code"
-                                        << "1 lines";
+                                        << "1 line";
         QTest::newRow("func") << "func f() {}"
                               << "code"
-                              << "1 lines";
+                              << "1 line";
         QTest::newRow("plain, CR LF twice") << "one\r\ntwo"
                                             << "text"
                                             << "3 lines";
         QTest::newRow("letters only") << "letter"
                                       << "text"
-                                      << "1 lines";
+                                      << "1 line";
     }
 
     void boardNote()

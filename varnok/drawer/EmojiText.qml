@@ -1,0 +1,7 @@
+import QtQuick
+import Varnok.Drawer
+
+// Emoji in colour, whatever the text font around them.
+Text {
+    font.family: DeckTheme.emojiFont
+}
