@@ -266,6 +266,31 @@ private Q_SLOTS:
         QTRY_COMPARE(offset(), end);
     }
 
+    void filterMenuOffersApplicationsOnlyWhenThereAreAny()
+    {
+        ViewFixture f;
+        QVERIFY(QTest::qWaitForWindowExposed(&f.panel));
+        // The menu's lines as it opens, then closed again.
+        const auto openFilterMenu = [&] {
+            QTest::mouseClick(&f.panel, Qt::LeftButton, {}, f.centre(f.find("filterButton")));
+            QStringList lines;
+            if (QTest::qWaitFor([&] { return f.openMenu() != nullptr; })) {
+                lines = f.menuLines(f.openMenu());
+                QTest::keyClick(&f.panel, Qt::Key_Escape);
+                (void)QTest::qWaitFor([&] { return f.openMenu() == nullptr; });
+            }
+            return lines;
+        };
+        QCOMPARE(openFilterMenu().mid(0, 2), (QStringList{"Type: Any", "Date: Any"}));
+        f.deck.upsertItem(
+            std::make_shared<DeckItem>(DeckItem::Attributes{.id = QUuid::createUuid(),
+                                                            .contentHash = QStringLiteral("b"),
+                                                            .previewText = QStringLiteral("b"),
+                                                            .sourceAppName = QStringLiteral("Firefox"),
+                                                            .createdAt = f.env.clock.now()}));
+        QCOMPARE(openFilterMenu().mid(0, 3), (QStringList{"Type: Any", "App: All", "Date: Any"}));
+    }
+
     void keyCapOnTheFirstNineCardsOnly()
     {
         ViewFixture f;
