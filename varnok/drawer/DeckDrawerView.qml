@@ -31,11 +31,14 @@ Item {
             border.width: 1
             border.color: DeckTheme.drawerBorder
         }
-        // The specular rim: a light line along the top edge and corners that fades out downwards.
+        // The specular rim: a light line along the top edge and corners that fades out downwards. It is
+        // drawn over the top band only, where it can be seen; the whole slab would cost a slab-sized image.
         Canvas {
             id: rim
-            anchors.fill: parent
-            anchors.margins: 1
+            x: 1
+            y: 1
+            width: parent.width - 2
+            height: 72
             readonly property real strength: DeckTheme.isLight ? 0.6 : 0.2
             onStrengthChanged: requestPaint()
             onWidthChanged: requestPaint()
@@ -50,7 +53,7 @@ Item {
                 ctx.lineWidth = 1
                 const r = 23
                 const w = width - 1
-                const h = height - 1
+                const h = height
                 ctx.beginPath()
                 ctx.moveTo(0.5, h)
                 ctx.lineTo(0.5, r + 0.5)
