@@ -37,8 +37,23 @@ std::optional<DateFilterOption> fromRawValue(const QString& raw)
 
 } // namespace DateFilterOptions
 
+namespace {
+// The moment a wall clock in `zone` shows `time` on `date`. A time that a change to summer time skips does
+// not exist; the clock then reads the first time after the gap.
+QDateTime wallClock(const QDate& date, const QTime& time, const QTimeZone& zone)
+{
+    QDateTime at(date, time, zone);
+    for (int quarter = 1; !at.isValid() && quarter <= 12; ++quarter) {
+        const QTime later = time.addSecs(quarter * 15 * 60);
+        at = later < time ? date.addDays(1).startOfDay(zone) : QDateTime(date, later, zone);
+    }
+    return at;
+}
+} // namespace
+
 DeckFilter::Search::Search(const QString& text)
-    : m_matcher(text, Qt::CaseInsensitive)
+    : m_matcher(text.normalized(QString::NormalizationForm_C), Qt::CaseInsensitive)
+    , m_length(m_matcher.pattern().size())
 {
     // Most searches are typed in ASCII; those take a path that folds only ASCII letters, several times
     // faster than general case folding over 100,000 clips.
@@ -56,13 +71,35 @@ DeckFilter::Search::Search(const QString& text)
 
 bool DeckFilter::Search::in(const QString& field) const
 {
+    const qsizetype at = indexIn(field);
+    if (at >= 0) {
+        // A combining mark right after the match would join its last letter in the composed form.
+        const qsizetype end = at + m_length;
+        if (end >= field.size() || !field.at(end).isMark()) {
+            return true;
+        }
+    } else if (m_ascii) {
+        // Composing only turns letters and marks into letters outside ASCII: no new match can appear.
+        return false;
+    } else {
+        const bool hasMark = std::any_of(field.cbegin(), field.cend(),
+                                         [](QChar c) { return c.unicode() >= 0x300 && c.isMark(); });
+        if (!hasMark) {
+            return false;
+        }
+    }
+    return m_matcher.indexIn(field.normalized(QString::NormalizationForm_C)) >= 0;
+}
+
+qsizetype DeckFilter::Search::indexIn(const QString& field) const
+{
     if (!m_ascii) {
-        return m_matcher.indexIn(field) >= 0;
+        return m_matcher.indexIn(field);
     }
     const qsizetype n = qsizetype(m_lower.size());
     const qsizetype length = field.size();
     if (n > length) {
-        return false;
+        return -1;
     }
     const char16_t* h = reinterpret_cast<const char16_t*>(field.constData());
     const char16_t first = m_lower[0];
@@ -82,10 +119,10 @@ bool DeckFilter::Search::in(const QString& field) const
             }
         }
         if (k == n) {
-            return true;
+            return i;
         }
     }
-    return false;
+    return -1;
 }
 
 bool DeckFilter::searchMatches(const DeckItem& item, const QString& text)
@@ -135,7 +172,7 @@ DeckItemList DeckFilter::apply(const DeckItemList& items, const QDateTime& now, 
         case DateFilterOption::last7Days:
         case DateFilterOption::last30Days:
             // Calendar arithmetic: the same time of day, so a daylight-saving change does not move it.
-            from = QDateTime(today.addDays(selectedDateFilter == DateFilterOption::last7Days ? -7 : -30),
+            from = wallClock(today.addDays(selectedDateFilter == DateFilterOption::last7Days ? -7 : -30),
                              local.time(), zone);
             break;
         case DateFilterOption::any:

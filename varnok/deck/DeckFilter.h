@@ -40,11 +40,17 @@ struct DeckFilter {
     // Case-insensitive containment of one search text, prepared once for a pass over the deck.
     class Search {
     public:
+        // Compares in one normalisation form (NFC), ignoring case but not diacritics: "Café" finds the
+        // same word stored decomposed ("Cafe" + U+0301), and "Cafe" finds neither.
         explicit Search(const QString& text);
         bool in(const QString& field) const;
 
     private:
+        // Where the text occurs in the field as it is, or -1.
+        qsizetype indexIn(const QString& field) const;
+
         QStringMatcher m_matcher;
+        qsizetype m_length = 0;
         std::u16string m_lower;
         bool m_ascii = false;
     };

@@ -127,6 +127,16 @@ private Q_SLOTS:
         QVERIFY(passes(DateFilterOption::last7Days, afterChange, at(2026, 3, 24, 12, 0)));
         QVERIFY(!passes(DateFilterOption::last7Days, afterChange, at(2026, 3, 24, 11, 59)));
         QCOMPARE(at(2026, 3, 24, 12, 0).secsTo(afterChange), 7 * 86400 - 3600);
+        // A week after the change, at a time of day that the change skipped on the boundary day (02:30 on the
+        // 29th does not exist): the boundary is the first time after the gap, 03:00.
+        for (const int hour : {2, 3}) {
+            const QDateTime weekLater = at(2026, 4, 5, hour, 30);
+            QVERIFY2(passes(DateFilterOption::last7Days, weekLater, at(2026, 4, 1, 9, 0)),
+                     qPrintable(QString::number(hour)));
+            QVERIFY(passes(DateFilterOption::last7Days, weekLater, at(2026, 3, 29, 4, 0)));
+            QVERIFY(passes(DateFilterOption::last30Days, at(2026, 4, 28, hour, 30), at(2026, 4, 1, 9, 0)));
+        }
+        QVERIFY(!passes(DateFilterOption::last7Days, at(2026, 4, 5, 2, 30), at(2026, 3, 29, 1, 59)));
         // Yesterday on the day after the change is the 23-hour day.
         QVERIFY(passes(DateFilterOption::yesterday, at(2026, 3, 30, 9, 0), at(2026, 3, 29, 23, 30)));
         QVERIFY(passes(DateFilterOption::yesterday, at(2026, 3, 30, 9, 0), at(2026, 3, 29, 0, 0)));
@@ -150,6 +160,31 @@ private Q_SLOTS:
                          qPrintable(QStringLiteral("%1 in %2").arg(n, h)));
             }
         }
+    }
+
+    void searchComparesComposedForms_data()
+    {
+        QTest::addColumn<QString>("needle");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<bool>("found");
+        const QString decomposed = QStringLiteral("Cafe\u0301 au lait");
+        const QString composed = QStringLiteral("Caf\u00e9 au lait");
+        QTest::newRow("composed needle, decomposed text")
+            << QStringLiteral("Caf\u00e9") << decomposed << true;
+        QTest::newRow("decomposed needle, composed text") << QStringLiteral("cafe\u0301") << composed << true;
+        QTest::newRow("other case") << QStringLiteral("CAF\u00c9") << decomposed << true;
+        QTest::newRow("no diacritic, decomposed text") << QStringLiteral("Cafe") << decomposed << false;
+        QTest::newRow("no diacritic, composed text") << QStringLiteral("Cafe") << composed << false;
+        QTest::newRow("plain text after the mark") << QStringLiteral("au") << decomposed << true;
+        QTest::newRow("a later match without a mark")
+            << QStringLiteral("e") << QStringLiteral("Cafe\u0301 and tea") << true;
+    }
+    void searchComparesComposedForms()
+    {
+        QFETCH(QString, needle);
+        QFETCH(QString, field);
+        QFETCH(bool, found);
+        QCOMPARE(DeckFilter::Search(needle).in(field), found);
     }
 
     void narrows()
