@@ -31,14 +31,76 @@ bool isSeparator(const QString& c)
     return QChar::isSpace(u) || u == U'_' || u == U'-' || u == U'.' || u == U'/' || u == U'\\';
 }
 
+// Upper and lower case by the Unicode case properties, not only the letter categories: Ⓐ and Ⅰ are upper
+// case (they have lower-case forms) although they are not letters.
 bool isUpper(const QString& c)
 {
-    return QChar::isUpper(firstCodePoint(c));
+    const char32_t u = firstCodePoint(c);
+    return QChar::isUpper(u) || (QChar::toLower(u) != u && QChar::toUpper(u) == u);
 }
 
 bool isLower(const QString& c)
 {
-    return QChar::isLower(firstCodePoint(c));
+    const char32_t u = firstCodePoint(c);
+    return QChar::isLower(u) || (QChar::toUpper(u) != u && QChar::toLower(u) == u);
+}
+
+// A JSON text whose numbers stand in as strings of their own, so that the writer gives back each number as
+// it was written: Qt's reader turns every number into a double, which loses integers beyond 2^53.
+struct JsonWithNumbers {
+    QString text;
+    QStringList numbers; // the literals, in order; number i stands as the string marker(i)
+    static QString marker(qsizetype i) { return QStringLiteral("\uE000%1\uE000").arg(i); }
+};
+
+std::optional<JsonWithNumbers> setNumbersAside(const QString& json)
+{
+    if (json.contains(QChar(0xE000))) {
+        return std::nullopt; // the text uses our marker character itself
+    }
+    JsonWithNumbers out;
+    out.text.reserve(json.size());
+    bool inString = false;
+    for (qsizetype i = 0; i < json.size(); ++i) {
+        const QChar c = json.at(i);
+        if (inString) {
+            out.text += c;
+            if (c == u'\\' && i + 1 < json.size()) {
+                out.text += json.at(++i);
+            } else if (c == u'"') {
+                inString = false;
+            }
+            continue;
+        }
+        if (c == u'"') {
+            inString = true;
+            out.text += c;
+            continue;
+        }
+        if (c == u'-' || (c >= u'0' && c <= u'9')) {
+            qsizetype end = i + 1;
+            while (end < json.size()) {
+                const QChar n = json.at(end);
+                if (!(n.isDigit() || n == u'.' || n == u'e' || n == u'E' || n == u'+' || n == u'-')) {
+                    break;
+                }
+                ++end;
+            }
+            const QString literal = json.mid(i, end - i);
+            // Only what the reader accepts as a number is set aside; anything else fails as before.
+            bool valid = false;
+            literal.toDouble(&valid);
+            if (!valid) {
+                return std::nullopt;
+            }
+            out.text += u'"' + JsonWithNumbers::marker(out.numbers.size()) + u'"';
+            out.numbers.append(literal);
+            i = end - 1;
+            continue;
+        }
+        out.text += c;
+    }
+    return out;
 }
 
 std::optional<QJsonDocument> parse(const QString& text)
@@ -49,6 +111,30 @@ std::optional<QJsonDocument> parse(const QString& text)
         return std::nullopt;
     }
     return document;
+}
+
+// Writes the JSON text again in the given format, its numbers exactly as they were.
+std::optional<QString> rewrite(const QString& text, QJsonDocument::JsonFormat format)
+{
+    if (!parse(text)) {
+        return std::nullopt;
+    }
+    const auto aside = setNumbersAside(text.trimmed());
+    const auto document = aside ? parse(aside->text) : parse(text);
+    if (!document) {
+        return std::nullopt;
+    }
+    QByteArray bytes = document->toJson(format);
+    if (bytes.endsWith('\n')) {
+        bytes.chop(1);
+    }
+    QString out = QString::fromUtf8(bytes);
+    if (aside) {
+        for (qsizetype i = aside->numbers.size() - 1; i >= 0; --i) {
+            out.replace(u'"' + JsonWithNumbers::marker(i) + u'"', aside->numbers.at(i));
+        }
+    }
+    return out;
 }
 
 } // namespace
@@ -134,24 +220,12 @@ bool isValidJSON(const QString& text)
 std::optional<QString> beautifyJSON(const QString& text)
 {
     // Qt keeps object members sorted by key and never escapes "/".
-    const auto document = parse(text);
-    if (!document) {
-        return std::nullopt;
-    }
-    QByteArray out = document->toJson(QJsonDocument::Indented);
-    if (out.endsWith('\n')) {
-        out.chop(1);
-    }
-    return QString::fromUtf8(out);
+    return rewrite(text, QJsonDocument::Indented);
 }
 
 std::optional<QString> minifyJSON(const QString& text)
 {
-    const auto document = parse(text);
-    if (!document) {
-        return std::nullopt;
-    }
-    return QString::fromUtf8(document->toJson(QJsonDocument::Compact));
+    return rewrite(text, QJsonDocument::Compact);
 }
 
 bool isURLString(const QString& text)

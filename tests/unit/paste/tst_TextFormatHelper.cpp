@@ -29,6 +29,10 @@ private Q_SLOTS:
                                << "hello_world";
         QTest::newRow("blank") << "   " << QStringList{} << "   "
                                << "   ";
+        QTest::newRow("circled letters") << "helloⒶⓑ" << QStringList{"hello", "Ⓐⓑ"} << "helloⒶⓑ"
+                                         << "hello_ⓐⓑ";
+        QTest::newRow("roman numerals") << "chapterⅣ" << QStringList{"chapter", "Ⅳ"} << "chapterⅣ"
+                                        << "chapter_ⅳ";
         QTest::newRow("accents") << "  élan Vital\n"
                                  << QStringList{"élan", "Vital"} << "élanVital"
                                  << "élan_vital";
@@ -69,6 +73,31 @@ private Q_SLOTS:
         QCOMPARE(minifyJSON(*pretty), QStringLiteral("{\"a\":\"x/y\",\"b\":1}"));
         QVERIFY(!beautifyJSON(QStringLiteral("not json")));
         QVERIFY(!minifyJSON(QStringLiteral("7")));
+    }
+
+    void jsonKeepsNumbersAsWritten_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("minified");
+        QTest::newRow("20-digit integer") << "{\"id\": 12345678901234567890}"
+                                          << "{\"id\":12345678901234567890}";
+        QTest::newRow("negative beyond 2^63") << "[-98765432109876543210, 1]"
+                                              << "[-98765432109876543210,1]";
+        QTest::newRow("decimals and exponents") << "{\"b\": 0.10000000000000000555, \"a\": 1.0e+3}"
+                                                << "{\"a\":1.0e+3,\"b\":0.10000000000000000555}";
+        QTest::newRow("digits inside strings") << "{\"n\": \"12345678901234567890\", \"m\": \"a\\\"1\"}"
+                                               << "{\"m\":\"a\\\"1\",\"n\":\"12345678901234567890\"}";
+        QTest::newRow("nested") << "{\"a\": [1, {\"b\": -0.5}], \"c\": null}"
+                                << "{\"a\":[1,{\"b\":-0.5}],\"c\":null}";
+    }
+    void jsonKeepsNumbersAsWritten()
+    {
+        QFETCH(QString, input);
+        QFETCH(QString, minified);
+        QCOMPARE(minifyJSON(input), minified);
+        const auto pretty = beautifyJSON(input);
+        QVERIFY(pretty && pretty->contains(u'\n'));
+        QCOMPARE(minifyJSON(*pretty), minified);
     }
 
     void urls_data()
