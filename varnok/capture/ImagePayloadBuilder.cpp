@@ -99,9 +99,14 @@ std::optional<ImagePayloadBuilder::Prepared> ImagePayloadBuilder::prepare(const 
     return p;
 }
 
-DeckItemPtr ImagePayloadBuilder::fileClip(const QUrl& url, const Source& source)
+DeckItemPtr ImagePayloadBuilder::fileClip(const QUrl& copiedUrl, const Source& source)
 {
-    const QString path = url.toLocalFile();
+    // A folder copied as "…/name/" is the same folder as "…/name": one title, one hash, one clip.
+    QString path = copiedUrl.toLocalFile();
+    while (path.size() > 1 && path.endsWith(u'/')) {
+        path.chop(1);
+    }
+    const QUrl url = path == copiedUrl.toLocalFile() ? copiedUrl : QUrl::fromLocalFile(path);
     const QString suffix = QFileInfo(path).suffix();
     return std::make_shared<DeckItem>(DeckItem::Attributes{
         .id = QUuid::createUuid(),

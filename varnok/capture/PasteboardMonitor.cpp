@@ -57,21 +57,41 @@ void PasteboardMonitor::stopMonitoring()
 
 QString PasteboardMonitor::headerTint(const QString& bundleID)
 {
-    static const QList<QPair<QStringList, QString>> table{
-        {{QStringLiteral("vscode")}, QStringLiteral("#007ACC")},
-        {{QStringLiteral("postman")}, QStringLiteral("#FF6C37")},
-        {{QStringLiteral("figma")}, QStringLiteral("#A259FF")},
-        {{QStringLiteral("safari")}, QStringLiteral("#00A0E9")},
-        {{QStringLiteral("cleanshot")}, QStringLiteral("#25C2A0")},
-        {{QStringLiteral("chrome")}, QStringLiteral("#4285F4")},
-        {{QStringLiteral("terminal"), QStringLiteral("iterm")}, QStringLiteral("#4A5568")},
-        {{QStringLiteral("xcode")}, QStringLiteral("#1575F9")},
+    // Each colour with the applications' identities: parts of an identity (macOS bundle ids, reverse-DNS
+    // desktop-file ids), and exact Linux desktop-file ids and window classes too short to look for inside
+    // others ("code" would be found in many names).
+    struct Entry {
+        QStringList fragments;
+        QStringList exact;
+        QString colour;
+    };
+    static const QList<Entry> table{
+        {{QStringLiteral("vscode"), QStringLiteral("visualstudio.code"), QStringLiteral("visual-studio-code"),
+          QStringLiteral("vscodium")},
+         {QStringLiteral("code"), QStringLiteral("code-oss"), QStringLiteral("code-insiders"),
+          QStringLiteral("codium"), QStringLiteral("code-url-handler")},
+         QStringLiteral("#007ACC")},
+        {{QStringLiteral("postman")}, {}, QStringLiteral("#FF6C37")},
+        {{QStringLiteral("figma")}, {}, QStringLiteral("#A259FF")},
+        {{QStringLiteral("safari")}, {}, QStringLiteral("#00A0E9")},
+        {{QStringLiteral("cleanshot")}, {}, QStringLiteral("#25C2A0")},
+        {{QStringLiteral("chrome"), QStringLiteral("chromium")}, {}, QStringLiteral("#4285F4")},
+        {{QStringLiteral("terminal"), QStringLiteral("iterm"), QStringLiteral("konsole"),
+          QStringLiteral("xterm"), QStringLiteral("terminator"), QStringLiteral("alacritty"),
+          QStringLiteral("kitty"), QStringLiteral("tilix"), QStringLiteral("wezterm"),
+          QStringLiteral("gnome.console")},
+         {QStringLiteral("foot"), QStringLiteral("kgx"), QStringLiteral("st")},
+         QStringLiteral("#4A5568")},
+        {{QStringLiteral("xcode")}, {}, QStringLiteral("#1575F9")},
     };
     const QString lower = bundleID.toLower();
-    for (const auto& [fragments, colour] : table) {
-        for (const QString& fragment : fragments) {
+    for (const Entry& entry : table) {
+        if (entry.exact.contains(lower)) {
+            return entry.colour;
+        }
+        for (const QString& fragment : entry.fragments) {
             if (lower.contains(fragment)) {
-                return colour;
+                return entry.colour;
             }
         }
     }
@@ -81,10 +101,11 @@ QString PasteboardMonitor::headerTint(const QString& bundleID)
 PasteboardMonitor::Source PasteboardMonitor::sourceFor(const std::optional<RunningApplication>& frontApp)
 {
     Source source;
-    source.bundleID = frontApp && !frontApp->bundleIdentifier.isEmpty() ? frontApp->bundleIdentifier
-                                                                        : QStringLiteral("com.apple.finder");
+    // With no window in front the copy came from the desktop itself.
+    source.bundleID =
+        frontApp && !frontApp->bundleIdentifier.isEmpty() ? frontApp->bundleIdentifier : desktopSourceID;
     source.name =
-        frontApp && !frontApp->localizedName.isEmpty() ? frontApp->localizedName : QStringLiteral("Finder");
+        frontApp && !frontApp->localizedName.isEmpty() ? frontApp->localizedName : desktopSourceName;
     source.tintHex = headerTint(source.bundleID);
     return source;
 }

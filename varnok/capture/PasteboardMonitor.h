@@ -53,6 +53,9 @@ public:
     void setImageRoute(Route route) { m_imageRoute = std::move(route); }
 
     static QString headerTint(const QString& bundleID);
+    // The source of a copy made with no window in front.
+    static inline const QString desktopSourceID = QStringLiteral("desktop");
+    static inline const QString desktopSourceName = QStringLiteral("Desktop");
     static Source sourceFor(const std::optional<RunningApplication>& frontApp);
 
 private:

@@ -168,10 +168,10 @@ int AppStatisticsManager::daysOnDuty() const
 
 QString AppStatisticsManager::recordPayloadFormatted() const
 {
+    // File-style sizes count in powers of 1000; nothing at all is written the same way ("0 kB").
     if (m_recordPayloadBytes < 1) {
-        return QStringLiteral("0 KB");
+        return QLocale().toString(0) + QStringLiteral(" kB");
     }
-    // File-style sizes count in powers of 1000.
     return QLocale().formattedDataSize(m_recordPayloadBytes, 1, QLocale::DataSizeSIFormat);
 }
 

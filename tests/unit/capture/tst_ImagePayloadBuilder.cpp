@@ -176,6 +176,16 @@ private Q_SLOTS:
         QCOMPARE(ImagePayloadBuilder::fileClip(QUrl::fromLocalFile(QStringLiteral("/etc/hostname")), source)
                      ->metadataSubtitle(),
                  QStringLiteral("File • "));
+        // A folder with and without its trailing slash: one title, one hash.
+        const auto slash =
+            ImagePayloadBuilder::fileClip(QUrl(QStringLiteral("file:///home/u/Projects/")), source);
+        const auto plain =
+            ImagePayloadBuilder::fileClip(QUrl(QStringLiteral("file:///home/u/Projects")), source);
+        QCOMPARE(slash->previewText(), QStringLiteral("Projects"));
+        QCOMPARE(slash->contentHash(), plain->contentHash());
+        QCOMPARE(slash->rawText(), plain->rawText());
+        QCOMPARE(ImagePayloadBuilder::fileClip(QUrl(QStringLiteral("file:///")), source)->rawText(),
+                 QStringLiteral("file:///"));
     }
 };
 

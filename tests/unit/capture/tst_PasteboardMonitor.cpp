@@ -147,8 +147,8 @@ private Q_SLOTS:
         c.pasteboard.copyText(QStringLiteral("orphan"));
         c.monitor.poll();
         QCOMPARE(c.deck.items().size(), 1);
-        QCOMPARE(c.deck.items().first()->sourceAppBundleID(), QStringLiteral("com.apple.finder"));
-        QCOMPARE(c.deck.items().first()->sourceAppName(), QStringLiteral("Finder"));
+        QCOMPARE(c.deck.items().first()->sourceAppBundleID(), QStringLiteral("desktop"));
+        QCOMPARE(c.deck.items().first()->sourceAppName(), QStringLiteral("Desktop"));
 
         // "unknown" is what the ignore list is asked about.
         c.env.settings().setIgnoredAppBundleIDs({QStringLiteral("unknown")});
@@ -181,8 +181,33 @@ private Q_SLOTS:
                                << "#4A5568";
         QTest::newRow("xcode") << "com.apple.dt.Xcode"
                                << "#1575F9";
-        QTest::newRow("other") << "debian-xterm"
+        QTest::newRow("other") << "org.gnome.TextEditor"
                                << "#0A84FF";
+        // The same applications as Linux desktop-file ids and window classes.
+        QTest::newRow("code") << "code"
+                              << "#007ACC";
+        QTest::newRow("code-oss") << "code-oss"
+                                  << "#007ACC";
+        QTest::newRow("vscodium") << "com.vscodium.codium"
+                                  << "#007ACC";
+        QTest::newRow("code flatpak") << "com.visualstudio.code"
+                                      << "#007ACC";
+        QTest::newRow("not code inside another name") << "org.kde.kdevelop-codebrowser"
+                                                      << "#0A84FF";
+        QTest::newRow("chromium") << "chromium"
+                                  << "#4285F4";
+        QTest::newRow("figma-linux") << "figma-linux"
+                                     << "#A259FF";
+        QTest::newRow("postman snap") << "postman_postman"
+                                      << "#FF6C37";
+        QTest::newRow("xterm") << "debian-xterm"
+                               << "#4A5568";
+        QTest::newRow("konsole") << "org.kde.konsole"
+                                 << "#4A5568";
+        QTest::newRow("foot") << "foot"
+                              << "#4A5568";
+        QTest::newRow("gnome console") << "org.gnome.Console"
+                                       << "#4A5568";
     }
     void headerTint()
     {

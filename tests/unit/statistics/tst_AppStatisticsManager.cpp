@@ -25,7 +25,7 @@ private Q_SLOTS:
         QCOMPARE(stats.firstLaunchDate(), env.clock.now());
         QVERIFY(env.defaults->dateForKey(StatisticsKeys::firstLaunchDate));
         QCOMPARE(stats.daysOnDuty(), 1);
-        QCOMPARE(stats.recordPayloadFormatted(), QStringLiteral("0 KB"));
+        QCOMPARE(stats.recordPayloadFormatted(), QStringLiteral("0 kB"));
         QCOMPARE(stats.recordPayloadTitle(), QStringLiteral("Clipboard Payload"));
         QVERIFY(!stats.recordPayloadDate());
         QVERIFY(!stats.topApplication());
