@@ -26,6 +26,7 @@
 #include "settings/ShortcutRecorder.h"
 #include "settings/UserDefaults.h"
 #include "shortcuts/GlobalShortcutManager.h"
+#include "shortcuts/KeyCodes.h"
 #include "statistics/AppStatisticsManager.h"
 #include "storage/MediaStorageService.h"
 #include "storage/StoreContainer.h"
@@ -206,6 +207,11 @@ void AppDelegate::applicationDidFinishLaunching()
                                .toggleDrawer = [this] { toggleDrawer(); },
                                .openSettings = [this] { openSettings(); },
                                .quit = [this] { quit(); },
+                               .shortcutText =
+                                   [this] {
+                                       return KeyCodes::shortcutText(m_settings->drawerShortcutModifiers(),
+                                                                     m_settings->drawerShortcutKeyCode());
+                                   },
                            });
     m_statusMenu->show(AppLogo::statusIcon());
     step(QStringLiteral("statusMenu"));

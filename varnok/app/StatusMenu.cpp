@@ -7,11 +7,9 @@
 #include <QMenu>
 #include <QSystemTrayIcon>
 
-QString StatusMenu::toggleText()
+QString StatusMenu::toggleText(const QString& shortcut)
 {
-    // Names the default shortcut, whatever shortcut is configured.
-    return QStringLiteral("Toggle Deck (%1)")
-        .arg(KeyCodes::shortcutText(KeyCodes::shiftMask | KeyCodes::commandMask, KeyCodes::v));
+    return QStringLiteral("Toggle Deck (%1)").arg(shortcut);
 }
 
 StatusMenu::StatusMenu(AccessibilityTrust& trust, Actions actions, QObject* parent)
@@ -60,7 +58,12 @@ void StatusMenu::rebuild()
     }
     m_menu->addAction(statusText)->setEnabled(false);
     m_menu->addSeparator();
-    m_menu->addAction(toggleText(), this, run(m_actions.toggleDrawer));
+    // The shortcut that is recorded now, not the one varnok started with.
+    const QString shortcut =
+        m_actions.shortcutText
+            ? m_actions.shortcutText()
+            : KeyCodes::shortcutText(KeyCodes::shiftMask | KeyCodes::commandMask, KeyCodes::v);
+    m_menu->addAction(toggleText(shortcut), this, run(m_actions.toggleDrawer));
     m_menu->addAction(settingsText, this, run(m_actions.openSettings))
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
     m_menu->addSeparator();

@@ -20,12 +20,14 @@ public:
         std::function<void()> toggleDrawer;
         std::function<void()> openSettings;
         std::function<void()> quit;
+        // The drawer's shortcut as the menu names it ("Shift+Ctrl+V"), read each time the menu opens.
+        std::function<QString()> shortcutText;
     };
 
     static inline const QString warningText =
         QStringLiteral("⚠️ Auto-Paste Blocked — Grant Permission...");
     static inline const QString statusText = QStringLiteral("varnok — Active");
-    static QString toggleText();
+    static QString toggleText(const QString& shortcut);
     static inline const QString settingsText = QStringLiteral("Settings...");
     static inline const QString quitText = QStringLiteral("Quit varnok");
 

@@ -204,6 +204,12 @@ private Q_SLOTS:
         Q_EMIT menu->aboutToShow();
         QCOMPARE(lines(menu->actions()), trusted);
 
+        // The toggle names the shortcut that is recorded now.
+        f.delegate->settings().setDrawerShortcutModifiers(0x100000 | 0x80000); // Command and Option
+        f.delegate->settings().setDrawerShortcutKeyCode(0x28);                 // K
+        Q_EMIT menu->aboutToShow();
+        QCOMPARE(lines(menu->actions()).at(2), QStringLiteral("Toggle Deck (Alt+Ctrl+K)"));
+
         // "Settings..." opens the window.
         menu->actions().at(3)->trigger();
         QVERIFY(f.delegate->settingsWindow());
