@@ -76,12 +76,19 @@ QString MediaStorageService::defaultApplicationSupport()
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
 }
 
-bool MediaStorageService::writeAtomically(const QString& path, const QByteArray& bytes, QString* error)
+bool MediaStorageService::writeAtomically(const QString& path, const QByteArray& bytes, QString* error,
+                                          int* code)
 {
+    // What failed and the system's error name ("create: ENOTDIR"): never the path, which holds the user's
+    // name, since the error may leave this machine in a usage signal.
     auto fail = [&](const QString& what) {
+        const char* name = strerrorname_np(errno);
         if (error) {
             *error =
-                QStringLiteral("%1 %2: %3").arg(what, path, QString::fromLocal8Bit(std::strerror(errno)));
+                QStringLiteral("%1: %2").arg(what, name ? QLatin1String(name) : QLatin1String("unknown"));
+        }
+        if (code) {
+            *code = errno;
         }
         return false;
     };
@@ -89,7 +96,7 @@ bool MediaStorageService::writeAtomically(const QString& path, const QByteArray&
     const QByteArray temporary = target + ".tmp-" + QUuid::createUuid().toByteArray(QUuid::Id128);
     const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) {
-        return fail(QStringLiteral("Could not create"));
+        return fail(QStringLiteral("create"));
     }
     const char* data = bytes.constData();
     qsizetype left = bytes.size();
@@ -103,7 +110,7 @@ bool MediaStorageService::writeAtomically(const QString& path, const QByteArray&
             ::close(fd);
             ::unlink(temporary.constData());
             errno = saved;
-            return fail(QStringLiteral("Could not write"));
+            return fail(QStringLiteral("write"));
         }
         data += written;
         left -= written;
@@ -112,13 +119,13 @@ bool MediaStorageService::writeAtomically(const QString& path, const QByteArray&
         const int saved = errno;
         ::unlink(temporary.constData());
         errno = saved;
-        return fail(QStringLiteral("Could not write"));
+        return fail(QStringLiteral("write"));
     }
     if (::rename(temporary.constData(), target.constData()) != 0) {
         const int saved = errno;
         ::unlink(temporary.constData());
         errno = saved;
-        return fail(QStringLiteral("Could not save"));
+        return fail(QStringLiteral("save"));
     }
     return true;
 }
@@ -178,13 +185,15 @@ MediaStorageService::writeImageDataIn(const QString& folder, const QByteArray& b
     const QString uuid = newUuid();
     ImageSave save{uuid + QStringLiteral("_raw.png"), uuid + QStringLiteral("_thumb.jpg"), bytes.size()};
     QString error;
-    if (!writeAtomically(folder + u'/' + save.payloadFilename, bytes, &error)) {
-        return {std::nullopt, error};
+    int code = 0;
+    if (!writeAtomically(folder + u'/' + save.payloadFilename, bytes, &error, &code)) {
+        return {std::nullopt, error, code};
     }
     const QByteArray thumbnail = makeThumbnail(bytes);
     // An undecodable image is still kept; readers fall back to the payload when the thumbnail is missing.
-    if (!thumbnail.isEmpty() && !writeAtomically(folder + u'/' + save.thumbnailFilename, thumbnail, &error)) {
-        return {std::nullopt, error};
+    if (!thumbnail.isEmpty() &&
+        !writeAtomically(folder + u'/' + save.thumbnailFilename, thumbnail, &error, &code)) {
+        return {std::nullopt, error, code};
     }
     return {save, {}};
 }
@@ -204,8 +213,9 @@ MediaStorageService::writeTextPayloadIn(const QString& folder, const QString& te
     }
     TextSave save{newUuid() + QStringLiteral("_payload.txt"), utf8.size()};
     QString error;
-    if (!writeAtomically(folder + u'/' + save.filename, utf8, &error)) {
-        return {std::nullopt, error};
+    int code = 0;
+    if (!writeAtomically(folder + u'/' + save.filename, utf8, &error, &code)) {
+        return {std::nullopt, error, code};
     }
     return {save, {}};
 }
@@ -217,7 +227,8 @@ void MediaStorageService::saveImageData(const QByteArray& bytes, QObject* contex
         return writeImageDataIn(folder, bytes);
     }).then(context, [done = std::move(done)](const Outcome<ImageSave>& outcome) {
         if (!outcome.error.isEmpty()) {
-            TelemetryService::shared().recordError(outcome.error, QStringLiteral("MediaStorage.saveImage"));
+            TelemetryService::shared().recordError(outcome.error, outcome.code,
+                                                   QStringLiteral("MediaStorage.saveImage"));
         }
         done(outcome.value);
     });
@@ -230,7 +241,8 @@ void MediaStorageService::saveTextPayload(const QString& text, QObject* context,
         return writeTextPayloadIn(folder, text);
     }).then(context, [done = std::move(done)](const Outcome<TextSave>& outcome) {
         if (!outcome.error.isEmpty()) {
-            TelemetryService::shared().recordError(outcome.error, QStringLiteral("MediaStorage.saveText"));
+            TelemetryService::shared().recordError(outcome.error, outcome.code,
+                                                   QStringLiteral("MediaStorage.saveText"));
         }
         done(outcome.value);
     });

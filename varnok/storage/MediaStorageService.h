@@ -33,7 +33,8 @@ public:
     };
     template <typename T> struct Outcome {
         std::optional<T> value;
-        QString error; // set when a write failed
+        QString error; // set when a write failed: what failed and the system's error name, no path
+        int code = 0;  // the system's error number
     };
 
     // `applicationSupport` is the folder that holds varnok/; varnok/ and varnok/Media/ are created 0700.
@@ -73,7 +74,8 @@ public:
     void purgeAllMedia() const;
 
     // Writes `bytes` to `path` through a private temporary file and a rename, owner-only.
-    static bool writeAtomically(const QString& path, const QByteArray& bytes, QString* error);
+    static bool writeAtomically(const QString& path, const QByteArray& bytes, QString* error,
+                                int* code = nullptr);
     // A JPEG thumbnail no larger than 360 pixels on either side, orientation applied; empty on failure.
     static QByteArray makeThumbnail(const QByteArray& imageBytes);
 

@@ -160,10 +160,13 @@ bool isBusy(sqlite3* db)
 } // namespace
 
 std::unique_ptr<SqliteStore> SqliteStore::open(const QString& path, QString* error, bool* busy,
-                                               int openTimeoutMs)
+                                               int openTimeoutMs, int* code)
 {
     if (busy) {
         *busy = false;
+    }
+    if (code) {
+        *code = 0;
     }
     // Create the file ourselves so it is owner-only from the start; SQLite gives the -wal and -shm
     // companions the same permissions.
@@ -185,7 +188,7 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const QString& path, QString* err
         sqlite3_close_v2(db);
         return nullptr;
     }
-    return prepare(db, false, path, error, busy, openTimeoutMs);
+    return prepare(db, false, path, error, busy, openTimeoutMs, code);
 }
 
 std::unique_ptr<SqliteStore> SqliteStore::openInMemory(QString* error)
@@ -198,11 +201,11 @@ std::unique_ptr<SqliteStore> SqliteStore::openInMemory(QString* error)
         sqlite3_close_v2(db);
         return nullptr;
     }
-    return prepare(db, true, {}, error, nullptr, busyTimeoutMs);
+    return prepare(db, true, {}, error, nullptr, busyTimeoutMs, nullptr);
 }
 
 std::unique_ptr<SqliteStore> SqliteStore::prepare(sqlite3* db, bool inMemory, const QString& path,
-                                                  QString* error, bool* busy, int openTimeoutMs)
+                                                  QString* error, bool* busy, int openTimeoutMs, int* code)
 {
     std::unique_ptr<SqliteStore> store(new SqliteStore(db, inMemory, path));
     auto fail = [&](const QString& what) -> std::unique_ptr<SqliteStore> {
@@ -211,6 +214,9 @@ std::unique_ptr<SqliteStore> SqliteStore::prepare(sqlite3* db, bool inMemory, co
         }
         if (busy && what.isEmpty()) {
             *busy = isBusy(db);
+        }
+        if (code && what.isEmpty()) {
+            *code = sqlite3_extended_errcode(db);
         }
         return nullptr;
     };

@@ -26,8 +26,9 @@ public:
     // Opens (creating when missing, owner-only) and checks a store file; nothing, with `error` set, when the
     // file is not a usable store. `busy` tells a store that another program holds locked (it may be
     // perfectly healthy) from a damaged one; opening waits up to `openTimeoutMs` for such a lock.
+    // `code` is SQLite's result code of the failure (0 when it was not SQLite's).
     static std::unique_ptr<SqliteStore> open(const QString& path, QString* error, bool* busy = nullptr,
-                                             int openTimeoutMs = busyTimeoutMs);
+                                             int openTimeoutMs = busyTimeoutMs, int* code = nullptr);
     static std::unique_ptr<SqliteStore> openInMemory(QString* error);
     // Writes a consistent copy of the store at `storePath` to `backupPath` (owner-only, replaced only once
     // complete), through a connection of its own, so it may run on any thread while the store is in use.
@@ -78,7 +79,7 @@ private:
     void finishRemovals();
     static QString removeRows(const QString& path, const QStringList& ids);
     static std::unique_ptr<SqliteStore> prepare(sqlite3* db, bool inMemory, const QString& path,
-                                                QString* error, bool* busy, int openTimeoutMs);
+                                                QString* error, bool* busy, int openTimeoutMs, int* code);
     bool exec(const char* sql);
     // A statement prepared once per connection and reset after each use.
     sqlite3_stmt* cached(const char* sql);

@@ -64,14 +64,15 @@ StoreContainer::~StoreContainer()
     waitForBackup();
 }
 
-std::unique_ptr<SqliteStore> StoreContainer::openStore(QString* error, bool* busy, int busyWaitMs)
+std::unique_ptr<SqliteStore> StoreContainer::openStore(QString* error, bool* busy, int* code, int busyWaitMs)
 {
     // SQLite waits for the lock itself; the loop covers a lock taken again between two of its tries (a
     // program that writes in a loop) and the checks that run before the wait is set.
     QDeadlineTimer deadline(busyWaitMs);
     for (;;) {
-        auto store = SqliteStore::open(m_paths.store, error, busy,
-                                       int(std::clamp<qint64>(deadline.remainingTime(), 0, busyWaitMs)));
+        auto store =
+            SqliteStore::open(m_paths.store, error, busy,
+                              int(std::clamp<qint64>(deadline.remainingTime(), 0, busyWaitMs)), code);
         if (store || !*busy || deadline.hasExpired()) {
             return store;
         }
@@ -92,7 +93,8 @@ StoreContainer::Outcome StoreContainer::setup(int busyWaitMs)
     const bool existed = QFile::exists(m_paths.store);
     QString error;
     bool busy = false;
-    m_store = openStore(&error, &busy, busyWaitMs);
+    int code = 0;
+    m_store = openStore(&error, &busy, &code, busyWaitMs);
     if (m_store) {
         // Only a store that opened and passed the check replaces the backup.
         if (existed) {
@@ -107,7 +109,8 @@ StoreContainer::Outcome StoreContainer::setup(int busyWaitMs)
     }
 
     QTextStream(stdout) << "Failed to initialize SQLite at " << m_paths.store << ": " << error << Qt::endl;
-    TelemetryService::shared().recordError(error, QStringLiteral("SQLite.init"));
+    // The signal says what kind of failure it was, not the message, which may name the file.
+    TelemetryService::shared().recordError(QStringLiteral("open"), code, QStringLiteral("SQLite.init"));
 
     if (QFile::exists(m_paths.store)) {
         moveAside();

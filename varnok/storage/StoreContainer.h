@@ -52,7 +52,7 @@ public:
 private:
     void moveAside();
     bool restoreBackup();
-    std::unique_ptr<SqliteStore> openStore(QString* error, bool* busy, int busyWaitMs);
+    std::unique_ptr<SqliteStore> openStore(QString* error, bool* busy, int* code, int busyWaitMs);
 
     Paths m_paths;
     std::unique_ptr<SqliteStore> m_store;

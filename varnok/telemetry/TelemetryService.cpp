@@ -89,8 +89,9 @@ void TelemetryService::start()
             {QStringLiteral("macOSVersion"), QSysInfo::prettyProductName()}});
 }
 
-void TelemetryService::recordError(const QString& message, const QString& context)
+void TelemetryService::recordError(const QString& kind, int code, const QString& context)
 {
+    const QString message = QStringLiteral("%1 (%2)").arg(kind).arg(code);
     Q_EMIT errorRecorded(message, context);
     signal(QStringLiteral("App.error"),
            {{QStringLiteral("context"), context}, {QStringLiteral("errorMessage"), message}});

@@ -33,7 +33,8 @@ public:
 
     void start();
     void signal(const QString& type, Payload payload = {});
-    void recordError(const QString& message, const QString& context);
+    // An error as a kind (what failed, never a path, a name or a clip's content) and a code.
+    void recordError(const QString& kind, int code, const QString& context);
 
     const QString& clientUser() const { return m_clientUser; }
     const QString& sessionID() const { return m_sessionID; }

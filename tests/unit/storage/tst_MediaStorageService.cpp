@@ -112,7 +112,7 @@ private Q_SLOTS:
         QTRY_VERIFY(done);
         QCOMPARE(errors.count(), 1);
         QCOMPARE(errors.first().at(1).toString(), QStringLiteral("MediaStorage.saveImage"));
-        QVERIFY(errors.first().at(0).toString().contains(QLatin1String("No such file")));
+        QCOMPARE(errors.first().at(0).toString(), QStringLiteral("create: ENOENT (2)"));
     }
 
     void totalsAndPurge()

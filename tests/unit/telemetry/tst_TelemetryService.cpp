@@ -1,5 +1,7 @@
 #include "LocalHttpServer.h"
 #include "TestSupport.h"
+#include "storage/MediaStorageService.h"
+#include "storage/StoreContainer.h"
 #include "telemetry/TelemetryService.h"
 
 #include <QJsonArray>
@@ -58,7 +60,7 @@ private Q_SLOTS:
 
         // The caller's appVersion gives way to ours; errors carry their context.
         telemetry.signal(QStringLiteral("Custom"), {{QStringLiteral("appVersion"), QStringLiteral("9.9")}});
-        telemetry.recordError(QStringLiteral("disk full"), QStringLiteral("MediaStorage.saveText"));
+        telemetry.recordError(QStringLiteral("write: ENOSPC"), 28, QStringLiteral("MediaStorage.saveText"));
         QTRY_COMPARE(server.requests.size(), 3);
         QStringList seen;
         for (const auto& r : server.requests.mid(1)) {
@@ -69,12 +71,57 @@ private Q_SLOTS:
                 QCOMPARE(s.value("payload").toObject().value("context").toString(),
                          QStringLiteral("MediaStorage.saveText"));
                 QCOMPARE(s.value("payload").toObject().value("errorMessage").toString(),
-                         QStringLiteral("disk full"));
+                         QStringLiteral("write: ENOSPC (28)"));
             }
         }
         seen.sort();
         QCOMPARE(seen, (QStringList{"App.error " + TelemetryService::appVersion(),
                                     "Custom " + TelemetryService::appVersion()}));
+    }
+
+    void errorSignalsNameNoPathUserOrContent()
+    {
+        TestEnvironment env;
+        LocalHttpServer server;
+        env.defaults->set(TelemetryService::endpointKey, server.url(QStringLiteral("/v2/")).toString());
+        TelemetryService telemetry(*env.defaults, [] { return true; });
+        TelemetryService::setShared(&telemetry);
+        // A home folder with the user's name in it, as on every desktop.
+        const QString user = QStringLiteral("ada-lovelace-7");
+        const QString home = env.folder.filePath(QStringLiteral("home/") + user);
+        QVERIFY(QDir().mkpath(home));
+        const QString clipText = QStringLiteral("my bank password is hunter2");
+
+        // A media folder that cannot be written to, and a store file that is not a database.
+        MediaStorageService media(home + QStringLiteral("/.local/share"));
+        QVERIFY(QDir(media.mediaDirectory()).removeRecursively());
+        int answers = 0;
+        media.saveTextPayload(clipText.repeated(20'000), this, [&](auto) { ++answers; });
+        media.saveImageData(filledPng(8, 8, Qt::red), this, [&](auto) { ++answers; });
+        QTRY_COMPARE(answers, 2);
+        const auto paths = StoreContainer::pathsFor(home + QStringLiteral("/.local/share"));
+        QFile damaged(paths.store);
+        QVERIFY(damaged.open(QIODevice::WriteOnly));
+        damaged.write(QByteArray(4096, 'Z') + clipText.toUtf8());
+        damaged.close();
+        StoreContainer{home + QStringLiteral("/.local/share")}.setup();
+
+        QTRY_COMPARE(server.requests.size(), 3);
+        QStringList contexts;
+        for (const auto& request : std::as_const(server.requests)) {
+            for (const QString& secret :
+                 {home, user, clipText, QStringLiteral("hunter2"), env.folder.path()}) {
+                QVERIFY2(!request.body.contains(secret.toUtf8()), request.body.constData());
+            }
+            const QJsonObject payload = onlySignal(request).value("payload").toObject();
+            contexts.append(payload.value("context").toString() + u' ' +
+                            payload.value("errorMessage").toString());
+        }
+        contexts.sort();
+        QCOMPARE(contexts,
+                 (QStringList{"MediaStorage.saveImage create: ENOENT (2)",
+                              "MediaStorage.saveText create: ENOENT (2)", "SQLite.init open (26)"}));
+        TelemetryService::setShared(nullptr);
     }
 
     void nothingSentWhileOffButUserKept()
@@ -85,13 +132,13 @@ private Q_SLOTS:
         bool allowed = false;
         TelemetryService telemetry(*env.defaults, [&] { return allowed; });
         telemetry.start();
-        telemetry.recordError(QStringLiteral("x"), QStringLiteral("y"));
+        telemetry.recordError(QStringLiteral("x"), 1, QStringLiteral("y"));
         QTest::qWait(300);
         QVERIFY(server.requests.isEmpty());
         QCOMPARE(env.defaults->stringForKey(TelemetryService::clientUserKey), telemetry.clientUser());
 
         allowed = true; // asked again on every call
-        telemetry.recordError(QStringLiteral("x"), QStringLiteral("y"));
+        telemetry.recordError(QStringLiteral("x"), 1, QStringLiteral("y"));
         QTRY_COMPARE(server.requests.size(), 1);
     }
 
