@@ -220,6 +220,9 @@ UpdateManager::UpdateManager(AppSettings& settings, UserDefaults& defaults, Upda
 
 UpdateManager::~UpdateManager()
 {
+    // An installation half done would leave the bundle moved aside: it finishes first. Its answer is no
+    // longer delivered (the continuations belong to this object).
+    m_work.waitForFinished();
     if (sharedInstance == this) {
         sharedInstance = nullptr;
     }
@@ -406,17 +409,20 @@ void UpdateManager::downloadAndInstall(const AppUpdateInfo& info)
 void UpdateManager::installDownloaded(const AppUpdateInfo& info, const QString& workFolder)
 {
     const QString image = QDir(workFolder).filePath(QStringLiteral("update.dmg"));
-    QtConcurrent::run([image, info, key = m_options.publicKey] {
-        return verify(image, info, key);
-    }).then(this, [this, workFolder](const std::optional<Failure>& failure) {
+    auto verification =
+        QtConcurrent::run([image, info, key = m_options.publicKey] { return verify(image, info, key); });
+    m_work = QFuture<void>(verification);
+    verification.then(this, [this, workFolder](const std::optional<Failure>& failure) {
         if (failure) {
             fail(*failure);
             return;
         }
         setStatus(UpdateCheckStatus::installing());
-        QtConcurrent::run([this, workFolder] {
-            return install(workFolder);
-        }).then(this, [this](const std::optional<Failure>& installFailure) {
+        auto installation = QtConcurrent::run(
+            [&installer = m_installer, installed = m_options.installedBundlePath, copy = m_options.copyItem,
+             workFolder] { return install(installer, installed, copy, workFolder); });
+        m_work = QFuture<void>(installation);
+        installation.then(this, [this](const std::optional<Failure>& installFailure) {
             if (installFailure) {
                 fail(*installFailure);
                 return;
@@ -453,7 +459,10 @@ UpdateManager::verify(const QString& imagePath, const AppUpdateInfo& info, const
     return std::nullopt;
 }
 
-std::optional<UpdateManager::Failure> UpdateManager::install(const QString& workFolder)
+std::optional<UpdateManager::Failure>
+UpdateManager::install(UpdateInstaller& installer, const QString& installedBundlePath,
+                       const std::function<bool(const QString&, const QString&, QString*)>& copy,
+                       const QString& workFolder)
 {
     const QDir work(workFolder);
     const QString image = work.filePath(QStringLiteral("update.dmg"));
@@ -462,8 +471,8 @@ std::optional<UpdateManager::Failure> UpdateManager::install(const QString& work
         return Failure{QStringLiteral("Could not create %1.").arg(mount)};
     }
     QString error;
-    if (!m_installer.attach(image, mount, &error)) {
-        m_installer.detach(mount);
+    if (!installer.attach(image, mount, &error)) {
+        installer.detach(mount);
         return Failure{mountMessage, 2};
     }
     const auto result = [&]() -> std::optional<Failure> {
@@ -472,7 +481,7 @@ std::optional<UpdateManager::Failure> UpdateManager::install(const QString& work
         if (!bundleInfo.isDir() || bundleInfo.isSymLink()) {
             return Failure{missingBundleMessage, 3};
         }
-        const QString installed = m_options.installedBundlePath;
+        const QString installed = installedBundlePath;
         if (installed.isEmpty()) {
             return Failure{notBundledMessage, 5};
         }
@@ -481,8 +490,7 @@ std::optional<UpdateManager::Failure> UpdateManager::install(const QString& work
         if (QFileInfo::exists(installed) && !moveItem(installed, backup, &message)) {
             return Failure{message};
         }
-        const bool copied = m_options.copyItem ? m_options.copyItem(bundle, installed, &message)
-                                               : copyItem(bundle, installed, &message);
+        const bool copied = copy ? copy(bundle, installed, &message) : copyItem(bundle, installed, &message);
         if (!copied) {
             // Whatever was copied goes, so the old bundle can take its place again.
             QDir(installed).removeRecursively();
@@ -493,11 +501,11 @@ std::optional<UpdateManager::Failure> UpdateManager::install(const QString& work
             }
             return Failure{message};
         }
-        m_installer.removeQuarantine(installed);
+        installer.removeQuarantine(installed);
         QDir(backup).removeRecursively();
         return std::nullopt;
     }();
-    m_installer.detach(mount);
+    installer.detach(mount);
     return result;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QFuture>
 #include <QJsonObject>
 #include <QObject>
 #include <QString>
@@ -153,7 +154,11 @@ private:
 
     static std::optional<Failure> verify(const QString& imagePath, const AppUpdateInfo& info,
                                          const QByteArray& publicKey);
-    std::optional<Failure> install(const QString& workFolder);
+    // Runs on a pool thread over its own copies of what it needs, never over the manager.
+    static std::optional<Failure>
+    install(UpdateInstaller& installer, const QString& installedBundlePath,
+            const std::function<bool(const QString&, const QString&, QString*)>& copy,
+            const QString& workFolder);
 
     AppSettings& m_settings;
     UpdateInstaller& m_installer;
@@ -164,4 +169,6 @@ private:
     QTimer* m_backgroundTimer = nullptr;
     int m_lastErrorCode = 0;
     std::unique_ptr<QNetworkAccessManager> m_network;
+    // The verification and installation under way; the manager waits for them before it goes.
+    QFuture<void> m_work;
 };
