@@ -138,7 +138,19 @@ bool ShortcutRecorder::eventFilter(QObject* watched, QEvent* event)
         if (isModifierKey(key->key())) {
             return true;
         }
-        const std::optional<quint16> code = KeyCodes::keyCode(key->key());
+        // With Shift held the event names the shifted symbol ("!" for 1, "+" for =, Backtab for Tab), which
+        // has no key code or another key's: then the physical key counts. Letters keep the layout's meaning,
+        // so that the key labelled A is A on every layout.
+        const int qtKey = key->key();
+        const bool letter = qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z;
+        const bool shiftedSymbol =
+            (key->modifiers() & Qt::ShiftModifier) && !letter && !(key->modifiers() & Qt::KeypadModifier);
+        std::optional<quint16> code = KeyCodes::keyCode(qtKey);
+        if (!code || shiftedSymbol) {
+            if (const auto physical = KeyCodes::keyCodeForScanCode(key->nativeScanCode())) {
+                code = physical;
+            }
+        }
         if (!code) {
             return true; // a key varnok has no code for cannot be stored; keep waiting
         }

@@ -41,6 +41,10 @@ inline constexpr quint32 commandMask = 0x100000;
 std::optional<int> qtKey(quint16 keyCode);
 // The key code of a Qt key, or nothing when it has none.
 std::optional<quint16> keyCode(int qtKey);
+// The key code of a physical key, by the scan code that Linux keyboards report for it (the kernel's key
+// number + 8, as X11 and Wayland give it), whatever the layout and the modifiers held; nothing for a key
+// without a code.
+std::optional<quint16> keyCodeForScanCode(quint32 scanCode);
 // Command, Shift, Option and Control as Qt modifiers; other bits (Caps Lock, Function) are dropped.
 Qt::KeyboardModifiers qtModifiers(quint32 mask);
 quint32 modifierMask(Qt::KeyboardModifiers modifiers);

@@ -235,6 +235,44 @@ private Q_SLOTS:
         QCOMPARE(f.env.settings().drawerShortcutKeyCode(), k);
     }
 
+    // With Shift held a key event names the shifted symbol; the recorder keeps the physical key (scan codes
+    // of a Linux keyboard, as X11 and Wayland report them).
+    void recorderKeepsThePhysicalKey_data()
+    {
+        QTest::addColumn<int>("qtKey");
+        QTest::addColumn<quint32>("scanCode");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QStringList>("caps");
+        const int controlShift = int(Qt::ControlModifier | Qt::ShiftModifier);
+        QTest::newRow("Control+Shift+1")
+            << int(Qt::Key_Exclam) << 10u << controlShift << QStringList{"Shift", "Ctrl", "1"};
+        QTest::newRow("Control+Shift+Tab")
+            << int(Qt::Key_Backtab) << 23u << controlShift << QStringList{"Shift", "Ctrl", "Tab"};
+        QTest::newRow("Control+Shift+= is not the keypad's +")
+            << int(Qt::Key_Plus) << 21u << controlShift << QStringList{"Shift", "Ctrl", "Key 24"};
+        QTest::newRow("Control+Shift+/")
+            << int(Qt::Key_Question) << 61u << controlShift << QStringList{"Shift", "Ctrl", "Key 44"};
+        // A letter keeps the layout's meaning: on AZERTY the key labelled A sits where US keyboards have Q.
+        QTest::newRow("Control+Shift+A on AZERTY")
+            << int(Qt::Key_A) << 24u << controlShift << QStringList{"Shift", "Ctrl", "A"};
+        QTest::newRow("Control+2 without Shift")
+            << int(Qt::Key_2) << 11u << int(Qt::ControlModifier) << QStringList{"Ctrl", "2"};
+    }
+    void recorderKeepsThePhysicalKey()
+    {
+        QFETCH(int, qtKey);
+        QFETCH(quint32, scanCode);
+        QFETCH(int, modifiers);
+        QFETCH(QStringList, caps);
+        SettingsFixture f;
+        QObject target;
+        f.recorder.startRecording();
+        QKeyEvent event(QEvent::KeyPress, qtKey, Qt::KeyboardModifiers(modifiers), scanCode, 0, 0);
+        QCoreApplication::sendEvent(&target, &event);
+        QVERIFY(!f.recorder.isRecording());
+        QCOMPARE(names(f.recorder.keycaps()), caps);
+    }
+
     // The Privacy page asks for the permission again every second while shown: granting or revoking it
     // turns the badge and the button without any other action.
     void privacyBadgeFollowsThePermission()
