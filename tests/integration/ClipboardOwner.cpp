@@ -1,7 +1,8 @@
 // A clipboard owner for the integration tests that xclip cannot play: several targets at once, an owner
 // that never answers, and one that disappears in the middle of a transfer.
 //
-//   varnok-test-owner [--hang | --vanish-after-targets] TARGET=FILE...
+//   varnok-test-owner [--hang | --vanish-after-targets] TARGET=FILE...   (split at the last "=": a
+//   target such as text/plain;charset=UTF-8 has one of its own)
 //
 // Prints "ready" once it owns CLIPBOARD and serves until it loses the selection or is killed.
 
@@ -53,7 +54,7 @@ int main(int argc, char** argv)
             vanish = true;
             continue;
         }
-        const auto eq = arg.find('=');
+        const auto eq = arg.rfind('=');
         if (eq == std::string::npos) {
             std::fprintf(stderr, "bad argument %s\n", arg.c_str());
             return 2;

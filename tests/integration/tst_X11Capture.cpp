@@ -216,7 +216,7 @@ private Q_SLOTS:
         QCOMPARE(clip->metadataSubtitle(), subtitle);
         QCOMPARE(clip->sourceAppBundleID(), QStringLiteral("debian-xterm"));
         QCOMPARE(clip->sourceAppName(), QStringLiteral("XTerm"));
-        QCOMPARE(clip->headerTintHex(), QStringLiteral("#0A84FF"));
+        QCOMPARE(clip->headerTintHex(), QStringLiteral("#4A5568")); // a terminal's colour
     }
 
     void twoCopiesWithinOneTickGiveOneClip()
@@ -242,6 +242,45 @@ private Q_SLOTS:
         QCOMPARE(m_deck->items().size(), before);
         m_env->settings().setIgnoredAppBundleIDs({});
         activate(m_xterm, QStringLiteral("debian-xterm"));
+    }
+
+    // Owners that offer text in other ways than UTF8_STRING, or text beside a picture we cannot read.
+    void textOffersOfEveryKind_data()
+    {
+        QTest::addColumn<QStringList>("targets");
+        QTest::addColumn<QByteArray>("payload");
+        QTest::addColumn<QString>("text");
+        // Each row copies other words: a copy of the same text only moves its clip.
+        const auto words = [](int row) { return QStringLiteral("Grüße aus dem Büro %1").arg(row); };
+        QByteArray utf16 = QByteArray("\xff\xfe");
+        utf16 += QByteArray(reinterpret_cast<const char*>(words(3).utf16()), words(3).size() * 2);
+        const QString link = QStringLiteral("https://example.org/ß\nExample page");
+        const QByteArray mozUrl(reinterpret_cast<const char*>(link.utf16()), link.size() * 2);
+        QTest::newRow("office suite: EMF picture beside the text")
+            << QStringList{QStringLiteral("image/x-emf"), QStringLiteral("UTF8_STRING")} << words(1).toUtf8()
+            << words(1);
+        QTest::newRow("upper-case charset")
+            << QStringList{QStringLiteral("text/plain;charset=UTF-8")} << words(2).toUtf8() << words(2);
+        QTest::newRow("UTF-16 with a byte-order mark")
+            << QStringList{QStringLiteral("text/plain;charset=utf-16")} << utf16 << words(3);
+        QTest::newRow("a link as Firefox offers it") << QStringList{QStringLiteral("text/x-moz-url")}
+                                                     << mozUrl << QStringLiteral("https://example.org/ß");
+    }
+    void textOffersOfEveryKind()
+    {
+        QFETCH(QStringList, targets);
+        QFETCH(QByteArray, payload);
+        QFETCH(QString, text);
+        const qsizetype before = m_deck->items().size();
+        QStringList args;
+        for (const QString& target : std::as_const(targets)) {
+            args << target + u'=' +
+                        file(target.startsWith(QLatin1String("image/")) ? QByteArray("\x01\0\0\0EMF")
+                                                                        : payload);
+        }
+        owner(args);
+        QTRY_COMPARE(m_deck->items().size(), before + 1);
+        QCOMPARE(front()->previewText(), text);
     }
 
     void passwordManagerContentIsNeverRead()

@@ -60,6 +60,52 @@ private Q_SLOTS:
         QCOMPARE(textToUtf8(QStringLiteral("STRING"), "caf\xe9"), QByteArray("caf\xc3\xa9"));
     }
 
+    void textTargetsAndCharsets_data()
+    {
+        QTest::addColumn<QStringList>("targets");
+        QTest::addColumn<QString>("textTarget");
+        QTest::addColumn<QString>("imageTarget");
+        QTest::newRow("upper-case charset")
+            << QStringList{"text/plain;charset=UTF-8"} << "text/plain;charset=UTF-8"
+            << "";
+        QTest::newRow("UTF-16 only") << QStringList{"text/plain;charset=utf-16"}
+                                     << "text/plain;charset=utf-16"
+                                     << "";
+        QTest::newRow("UTF-8 before UTF-16")
+            << QStringList{"text/plain;charset=utf-16", "UTF8_STRING"} << "UTF8_STRING"
+            << "";
+        QTest::newRow("link only") << QStringList{"text/x-moz-url"} << "text/x-moz-url"
+                                   << "";
+        QTest::newRow("unreadable picture beside text")
+            << QStringList{"image/x-emf", "UTF8_STRING"} << "UTF8_STRING"
+            << "";
+        QTest::newRow("readable picture")
+            << QStringList{"image/x-emf", "image/bmp", "UTF8_STRING"} << "UTF8_STRING"
+            << "image/bmp";
+    }
+    void textTargetsAndCharsets()
+    {
+        QFETCH(QStringList, targets);
+        QFETCH(QString, textTarget);
+        QFETCH(QString, imageTarget);
+        const TargetSummary s = summarize(targets);
+        QCOMPARE(s.textTarget, textTarget);
+        QCOMPARE(s.imageTarget, imageTarget);
+        QVERIFY(s.types.contains(PasteboardType::string));
+
+        const QString word = QStringLiteral("Grüße");
+        QByteArray bom("\xfe\xff");
+        for (const QChar c : word) {
+            bom += char(c.unicode() >> 8);
+            bom += char(c.unicode() & 0xff);
+        }
+        QCOMPARE(textToUtf8(QStringLiteral("text/plain;charset=UTF-16"), bom), word.toUtf8());
+        QCOMPARE(textToUtf8(QStringLiteral("text/plain;charset=ISO-8859-1"), "Gr\xfc\xdf"
+                                                                             "e"),
+                 word.toUtf8());
+        QCOMPARE(textToUtf8(QStringLiteral("text/plain;charset=UTF-8"), word.toUtf8()), word.toUtf8());
+    }
+
     void desktopFiles()
     {
         QTemporaryDir user;

@@ -2,7 +2,9 @@
 
 #include "../PasteboardTypes.h"
 
+#include <QImageReader>
 #include <QSet>
+#include <QStringDecoder>
 
 namespace X11PasteboardTypes {
 namespace {
@@ -15,13 +17,42 @@ const QSet<QString>& pseudoTargets()
     return set;
 }
 
-// In order of preference: the first one offered is read.
+// In order of preference: the first one offered is read. Names compare without regard to case (charset
+// names are case-insensitive, and the ICCCM atoms are upper case).
 const QStringList& textTargets()
 {
-    static const QStringList list{QStringLiteral("UTF8_STRING"), QStringLiteral("text/plain;charset=utf-8"),
-                                  QStringLiteral("text/plain"), QStringLiteral("STRING"),
-                                  QStringLiteral("TEXT")};
+    static const QStringList list{QStringLiteral("utf8_string"), QStringLiteral("text/plain;charset=utf-8"),
+                                  QStringLiteral("text/plain"), QStringLiteral("string"),
+                                  QStringLiteral("text")};
     return list;
+}
+
+// How much a target is preferred for plain text (lower is better), or -1 for one that holds no text we read:
+// the ones above, then plain text in any other charset its owner declares, then a link as Firefox offers it.
+int textRank(const QString& target)
+{
+    const QString name = target.toLower().remove(u' ');
+    if (const int rank = int(textTargets().indexOf(name)); rank >= 0) {
+        return rank;
+    }
+    if (name.startsWith(QLatin1String("text/plain;charset="))) {
+        return int(textTargets().size());
+    }
+    if (name == QLatin1String("text/x-moz-url")) {
+        return int(textTargets().size()) + 1;
+    }
+    return -1;
+}
+
+// Image targets that can be decoded here; another picture format beside text (office suites offer
+// image/x-emf) must not stand in the way of the text.
+bool isReadableImage(const QString& target)
+{
+    static const QSet<QByteArray> readable = [] {
+        const QList<QByteArray> types = QImageReader::supportedMimeTypes();
+        return QSet<QByteArray>(types.cbegin(), types.cend());
+    }();
+    return readable.contains(target.toLower().toLatin1());
 }
 
 const QStringList& preferredImageTargets()
@@ -41,7 +72,7 @@ const QString internalMarker = QStringLiteral("com.varnok.internal-paste");
 
 QString typeForTarget(const QString& target)
 {
-    if (textTargets().contains(target, Qt::CaseInsensitive)) {
+    if (textRank(target) >= 0) {
         return PasteboardType::string;
     }
     if (target == QLatin1String("image/png")) {
@@ -79,7 +110,7 @@ QString targetForType(const QString& type)
 TargetSummary summarize(const QStringList& targets)
 {
     TargetSummary summary;
-    int textRank = int(textTargets().size());
+    int bestTextRank = int(textTargets().size()) + 2;
     int imageRank = int(preferredImageTargets().size()) + 1;
     for (const QString& target : targets) {
         if (pseudoTargets().contains(target)) {
@@ -95,11 +126,11 @@ TargetSummary summarize(const QStringList& targets)
         if (!summary.types.contains(type)) {
             summary.types.append(type);
         }
-        if (const int rank = int(textTargets().indexOf(target)); rank >= 0 && rank < textRank) {
-            textRank = rank;
+        if (const int rank = textRank(target); rank >= 0 && rank < bestTextRank) {
+            bestTextRank = rank;
             summary.textTarget = target;
         }
-        if (target.startsWith(QLatin1String("image/"))) {
+        if (target.startsWith(QLatin1String("image/")) && isReadableImage(target)) {
             const int index = int(preferredImageTargets().indexOf(target));
             const int rank = index >= 0 ? index : int(preferredImageTargets().size());
             if (rank < imageRank) {
@@ -136,10 +167,33 @@ QList<QUrl> fileUrlsFromUriList(const QByteArray& bytes)
 
 QByteArray textToUtf8(const QString& target, const QByteArray& bytes)
 {
-    // STRING is Latin-1 by definition; everything else we read is UTF-8.
-    if (target == QLatin1String("STRING")) {
+    const QString name = target.toLower().remove(u' ');
+    // STRING is Latin-1 by definition.
+    if (name == QLatin1String("string")) {
         return QString::fromLatin1(bytes).toUtf8();
     }
+    // A link and its title on two lines, in UTF-16; the link is the text.
+    if (name == QLatin1String("text/x-moz-url")) {
+        QStringDecoder utf16(QStringDecoder::Utf16);
+        const QString text = utf16(bytes);
+        return text.section(u'\n', 0, 0).trimmed().toUtf8();
+    }
+    // Plain text in the charset its owner declares (UTF-16 with or without a byte-order mark, Latin-1, …).
+    static const QLatin1String charsetPrefix("text/plain;charset=");
+    if (name.startsWith(charsetPrefix)) {
+        const QString charset = name.mid(charsetPrefix.size());
+        if (charset != QLatin1String("utf-8") && charset != QLatin1String("utf8")) {
+            QStringDecoder decoder(charset.toLatin1().constData());
+            if (decoder.isValid()) {
+                QString text = decoder(bytes);
+                if (text.startsWith(QChar(0xFEFF))) {
+                    text.remove(0, 1);
+                }
+                return text.toUtf8();
+            }
+        }
+    }
+    // UTF8_STRING, text/plain and TEXT: UTF-8.
     return bytes;
 }
 
