@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace {
 bool hasSignature(const QByteArray& bytes)
@@ -145,12 +146,21 @@ void ImagePayloadBuilder::processImagePayload(const Pasteboard& pasteboard, cons
     if (!bytes) {
         return;
     }
-    const auto prepared = prepare(*bytes);
-    if (!prepared) {
-        return;
-    }
-    m_media.saveImageData(prepared->bytes, this,
-                          [this, p = *prepared, source](std::optional<MediaStorageService::ImageSave> saved) {
+    // Decoding and re-encoding a TIFF or BMP of a 4K screen takes a second: it runs away from the main
+    // thread, like the write of the files after it.
+    QtConcurrent::run([original = *bytes] {
+        return prepare(original);
+    }).then(this, [this, source](const std::optional<Prepared>& prepared) {
+        if (prepared) {
+            save(*prepared, source);
+        }
+    });
+}
+
+void ImagePayloadBuilder::save(const Prepared& prepared, const Source& source)
+{
+    m_media.saveImageData(prepared.bytes, this,
+                          [this, p = prepared, source](std::optional<MediaStorageService::ImageSave> saved) {
                               if (!saved) {
                                   return;
                               }

@@ -47,6 +47,8 @@ public:
 
 private:
     void store(const DeckItemPtr& item);
+    // Writes the prepared picture's files, then records the clip.
+    void save(const Prepared& prepared, const Source& source);
 
     DeckCacheManager& m_deck;
     MediaStorageService& m_media;

@@ -8,8 +8,10 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QImageReader>
 #include <QTimer>
 #include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace {
 
@@ -23,6 +25,16 @@ std::optional<QUrl> parsedUrl(const QString& text)
         return std::nullopt;
     }
     return url;
+}
+
+// Whether the bytes are a picture that can be decoded; reads the header only.
+bool isReadableImage(const QByteArray& bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    return reader.canRead() && reader.size().isValid();
 }
 
 std::optional<QByteArray> encoded(const QImage& image, const char* format)
@@ -85,20 +97,25 @@ PasteboardContent AutoPaster::contentFor(const DeckItem& item, bool plainTextOnl
         break;
     }
     case DeckItemKind::image: {
+        // Nothing is decoded here: the kept bytes go out as they are, and another format is made in the
+        // background and handed over when a receiver asks for it.
         const auto bytes = item.payloadFilename() ? payloads.loadFile(*item.payloadFilename()) : std::nullopt;
-        const QImage image = bytes ? QImage::fromData(*bytes) : QImage();
-        if (image.isNull()) {
+        if (!bytes || !isReadableImage(*bytes)) {
             break; // the clipboard stays empty
         }
-        if (const auto tiff = encoded(image, "TIFF")) {
-            content.data.append({PasteboardType::tiff, *tiff});
-        }
-        // Most Linux applications take only PNG: offer the kept bytes when they are PNG already.
+        const auto convert = [](const QByteArray& original, const char* format) {
+            return QtConcurrent::run([original, format] {
+                return encoded(QImage::fromData(original), format).value_or(QByteArray());
+            });
+        };
+        content.deferred.append({PasteboardType::tiff, convert(*bytes, "TIFF")});
+        // Most Linux applications take only PNG: the kept bytes when they are PNG already.
         static const QByteArray pngSignature("\x89PNG\r\n\x1a\n", 8);
         if (bytes->startsWith(pngSignature)) {
             content.data.append({PasteboardType::png, *bytes});
-        } else if (const auto png = encoded(image, "PNG")) {
-            content.data.append({PasteboardType::png, *png});
+        } else {
+            content.data.append({PasteboardType::jpeg, *bytes});
+            content.deferred.append({PasteboardType::png, convert(*bytes, "PNG")});
         }
         break;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFuture>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -15,6 +16,9 @@ struct PasteboardContent {
     std::optional<QString> text;
     QList<QUrl> urls;                       // written before the text, as URL objects
     QList<QPair<QString, QByteArray>> data; // raw data by type identifier
+    // Representations still being made in the background (an image converted to another format): offered
+    // at once, handed over when a receiver asks for them, after the conversion has finished.
+    QList<QPair<QString, QFuture<QByteArray>>> deferred;
 };
 
 // The system's general clipboard. Reads answer from what the backend already holds, so they never wait on

@@ -25,6 +25,14 @@ PasteboardSnapshot PasteboardSnapshot::fromContent(const PasteboardContent& cont
             snapshot.hasImage = true;
         }
     }
+    for (const auto& [type, future] : content.deferred) {
+        if (!snapshot.types.contains(type)) {
+            snapshot.types.append(type);
+        }
+        if (type == PasteboardType::png || type == PasteboardType::tiff || type == PasteboardType::jpeg) {
+            snapshot.hasImage = true;
+        }
+    }
     if (content.text) {
         snapshot.types.append(PasteboardType::string);
         snapshot.data.insert(PasteboardType::string, content.text->toUtf8());

@@ -150,17 +150,35 @@ private Q_SLOTS:
             clip(DeckItemKind::image, ImagePayloadBuilderPreview(), std::nullopt, QStringLiteral("shot.png")),
             true, payloads);
         QVERIFY(!image.text);
-        QCOMPARE(image.data.size(), 2);
-        QCOMPARE(image.data.at(0).first, PasteboardType::tiff);
-        QCOMPARE(QImage::fromData(image.data.at(0).second, "TIFF").size(), QSize(40, 30));
-        QCOMPARE(image.data.at(1),
-                 (QPair<QString, QByteArray>{PasteboardType::png, payloads.files["shot.png"]}));
+        // The kept PNG at once; the TIFF is made in the background and handed over when asked for.
+        QCOMPARE(image.data,
+                 (QList<QPair<QString, QByteArray>>{{PasteboardType::png, payloads.files["shot.png"]}}));
+        QCOMPARE(image.deferred.size(), 1);
+        QCOMPARE(image.deferred.at(0).first, PasteboardType::tiff);
+        QCOMPARE(QImage::fromData(image.deferred.at(0).second.result(), "TIFF").size(), QSize(40, 30));
+
+        // A JPEG goes out as it is, with PNG and TIFF made from it.
+        QImage photo(40, 30, QImage::Format_RGB32);
+        photo.fill(Qt::darkGreen);
+        QByteArray jpeg;
+        QBuffer jpegBuffer(&jpeg);
+        jpegBuffer.open(QIODevice::WriteOnly);
+        photo.save(&jpegBuffer, "JPEG");
+        payloads.files.insert(QStringLiteral("photo.png"), jpeg);
+        const auto fromJpeg = AutoPaster::contentFor(clip(DeckItemKind::image, ImagePayloadBuilderPreview(),
+                                                          std::nullopt, QStringLiteral("photo.png")),
+                                                     false, payloads);
+        QCOMPARE(fromJpeg.data, (QList<QPair<QString, QByteArray>>{{PasteboardType::jpeg, jpeg}}));
+        QCOMPARE(fromJpeg.deferred.size(), 2);
+        QCOMPARE(fromJpeg.deferred.at(1).first, PasteboardType::png);
+        QCOMPARE(QImage::fromData(fromJpeg.deferred.at(1).second.result(), "PNG").size(), QSize(40, 30));
 
         for (const auto& name : {std::optional<QString>(), std::optional<QString>(QStringLiteral("gone.png")),
                                  std::optional<QString>(QStringLiteral("broken.png"))}) {
             const auto nothing = AutoPaster::contentFor(
                 clip(DeckItemKind::image, ImagePayloadBuilderPreview(), std::nullopt, name), false, payloads);
-            QVERIFY(!nothing.text && nothing.urls.isEmpty() && nothing.data.isEmpty());
+            QVERIFY(!nothing.text && nothing.urls.isEmpty() && nothing.data.isEmpty() &&
+                    nothing.deferred.isEmpty());
         }
     }
 

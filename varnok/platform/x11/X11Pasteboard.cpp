@@ -1,5 +1,7 @@
 #include "X11Pasteboard.h"
 
+#include <QHash>
+
 #include "X11PasteboardTypes.h"
 
 #include <QClipboard>
@@ -94,9 +96,49 @@ void X11Pasteboard::onRead(qint64 request, X11ClipboardReader::Outcome outcome, 
     Q_EMIT readFinished(outcome);
 }
 
+namespace {
+// Clipboard content with representations that are still being made: they are listed at once, and a
+// receiver that asks for one gets it when it is ready.
+class DeferredMimeData : public QMimeData {
+public:
+    void defer(const QString& mimeType, QFuture<QByteArray> future) { m_deferred.insert(mimeType, future); }
+
+    QStringList formats() const override
+    {
+        QStringList all = QMimeData::formats();
+        for (auto it = m_deferred.cbegin(); it != m_deferred.cend(); ++it) {
+            if (!all.contains(it.key())) {
+                all.append(it.key());
+            }
+        }
+        return all;
+    }
+    bool hasFormat(const QString& mimeType) const override
+    {
+        return m_deferred.contains(mimeType) || QMimeData::hasFormat(mimeType);
+    }
+
+protected:
+    QVariant retrieveData(const QString& mimeType, QMetaType type) const override
+    {
+        if (const auto it = m_deferred.constFind(mimeType); it != m_deferred.cend()) {
+            QFuture<QByteArray> future = *it;
+            return future.result(); // waits only for what is left of the conversion
+        }
+        return QMimeData::retrieveData(mimeType, type);
+    }
+
+private:
+    QHash<QString, QFuture<QByteArray>> m_deferred;
+};
+} // namespace
+
 void X11Pasteboard::write(const PasteboardContent& content)
 {
-    auto mime = std::make_unique<QMimeData>();
+    auto mime = std::make_unique<DeferredMimeData>();
+    for (const auto& [type, future] : content.deferred) {
+        mime->defer(X11PasteboardTypes::targetForType(type), future);
+    }
     if (!content.urls.isEmpty()) {
         mime->setUrls(content.urls);
     }
