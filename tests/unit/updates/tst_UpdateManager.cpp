@@ -5,7 +5,10 @@
 
 #include <QCryptographicHash>
 #include <QJsonDocument>
+#include <QThread>
 #include <QtTest>
+
+#include <atomic>
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -565,6 +568,37 @@ private Q_SLOTS:
         QCOMPARE(f.manager->status(), UpdateCheckStatus::error(QStringLiteral("No space left on device")));
         QCOMPARE(readFile(f.installed + "/bin/varnok"), QByteArray("old program"));
         QCOMPARE(f.launches.size(), 0);
+    }
+
+    // Quitting while the new bundle is being copied: the manager waits for the copy instead of going away
+    // under it, and nothing is relaunched.
+    void quittingDuringAnInstallation()
+    {
+        UpdateFixture f;
+        std::atomic<bool> copying = false;
+        UpdateManager::Options options{
+            .currentBuildNumber = 10,
+            .currentVersion = QStringLiteral("1.2.0"),
+            .publicKey = f.key.publicKey(),
+            .installedBundlePath = f.installed,
+            .terminate = [&] { ++f.terminations; },
+            .copyItem =
+                [&](const QString&, const QString& to, QString*) {
+                    copying = true;
+                    QThread::msleep(400);
+                    QDir().mkpath(to + "/bin");
+                    UpdateFixture::writeFile(to + "/bin/varnok", "new program");
+                    return true;
+                },
+        };
+        f.manager = std::make_unique<UpdateManager>(f.env.settings(), *f.env.defaults, *f.installer, options);
+        f.manager->downloadAndInstall(f.release(makeArchive(goodBundle())));
+        QTRY_VERIFY_WITH_TIMEOUT(copying.load(), 10000);
+        f.manager.reset();
+        QCOMPARE(readFile(f.installed + "/bin/varnok"), QByteArray("new program"));
+        QTest::qWait(100);
+        QCOMPARE(f.launches.size(), 0);
+        QCOMPARE(f.terminations, 0);
     }
 
     void bundleOfTheRunningProgram()
