@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The store on the real application: other programs that open it lose nothing, a store another program
-# holds locked at start is waited for (with an alert) and never taken for a damaged one.
+# holds locked at start is waited for (with an alert) and never taken for a damaged one, and a clip deleted
+# in the drawer leaves no trace on disk.
 #   app-store.sh APP [SCREENSHOT-FOLDER]   (run inside tests/integration/run-in-xsession)
 set -euo pipefail
 app="$1"
@@ -72,9 +73,37 @@ if xdotool search --onlyvisible --name '^varnok$' >/dev/null 2>&1; then
     exit 1
 fi
 copy_and_wait 'after the lock'
+
+# A secret copied and deleted in the drawer: within seconds no file of ours holds it (store, log, backup),
+# and still none after a quit.
+secret="a secret to forget $RANDOM$RANDOM"
+copy_and_wait "$secret"
+xdotool key ctrl+shift+v
+for _ in $(seq 1 50); do
+    [ -n "$(xdotool search --onlyvisible --name '^varnok$' 2>/dev/null)" ] && break
+    sleep 0.1
+done
+sleep 0.5
+xdotool key BackSpace
+sleep 0.3
+xdotool key Escape
+for _ in $(seq 1 50); do
+    stored "$secret" || break
+    sleep 0.1
+done
+stored "$secret" && { echo "the deleted clip is still in the store"; exit 1; }
+sleep 4
+if grep -rl --binary-files=text "$secret" "$data" >/dev/null 2>&1; then
+    echo "the deleted clip's text is still on disk: $(grep -rl --binary-files=text "$secret" "$data")"
+    exit 1
+fi
 stop
+if grep -rl --binary-files=text "$secret" "$data" >/dev/null 2>&1; then
+    echo "the deleted clip's text is on disk after a quit"
+    exit 1
+fi
 ls "$data" | grep -q corrupted_ && { echo "a locked store was moved aside"; ls "$data"; exit 1; }
 for text in 'first launch' 'before a reader' 'after a reader' 'after a read-only reader' 'after the lock'; do
     stored "$text" || { echo "\"$text\" is missing"; exit 1; }
 done
-echo "store: readers and a lock at start lost nothing"
+echo "store: readers and a lock at start lost nothing; a deleted clip left no trace"

@@ -372,6 +372,24 @@ bool AppDelegate::setupStoreContainer()
         return true;
     }
     m_deck->configure(store);
+    // The launch's backup, taken once the start-up pruning is done, so that it holds no pruned clip.
+    if (m_storeContainer->shouldRefreshBackup()) {
+        m_storeContainer->refreshBackup();
+    }
+    // Within seconds of a deletion no file of ours holds the deleted text: the log is emptied into the
+    // main file (whose deleted cells are zeroed) and the backup is taken again. Deletions in a row are
+    // handled once.
+    auto* scrub = new QTimer(this);
+    scrub->setSingleShot(true);
+    scrub->setInterval(scrubDelayMs);
+    connect(m_deck.get(), &DeckCacheManager::itemsDeleted, scrub, qOverload<>(&QTimer::start));
+    connect(scrub, &QTimer::timeout, this, [this, scrub] {
+        if (m_storeContainer->store()->hasPendingChanges()) {
+            scrub->start(); // a deletion still committing in the background
+            return;
+        }
+        m_storeContainer->scrubAfterDeletion();
+    });
     // Files that no clip names are left by a crash between a file's write and its clip's commit. Only a
     // store that opened as it was can tell which files are nobody's: after a recovery, a moved-aside copy
     // may still name files that the user wants back.

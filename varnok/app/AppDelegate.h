@@ -59,6 +59,8 @@ public:
     static inline const QString blockedNoticeTitle = QStringLiteral("Auto-Paste Could Not Complete");
     static QString blockedNoticeText();
     static inline const QString openSystemSettingsButton = QStringLiteral("Open System Settings");
+    // How soon after the last deletion the store's log and backup are rid of the deleted clips.
+    static constexpr int scrubDelayMs = 1500;
     static inline const QString storeBusyAlertTitle = QStringLiteral("Your Clip History Is in Use");
     static QString storeBusyAlertText(const QString& path);
 

@@ -223,6 +223,7 @@ void DeckCacheManager::deleteItem(const DeckItemPtr& itemRef)
     }
     m_context->remove(item);
     save();
+    Q_EMIT itemsDeleted();
 }
 
 void DeckCacheManager::deleteItems(const DeckItemList& itemsRef)
@@ -261,6 +262,7 @@ void DeckCacheManager::deleteItems(const DeckItemList& itemsRef)
     }
     save();
     m_media.deleteFilesInBackground(files);
+    Q_EMIT itemsDeleted();
 }
 
 void DeckCacheManager::sweepUnreferencedMedia(const QDateTime& notAfter)

@@ -96,6 +96,8 @@ Q_SIGNALS:
     void itemChanged(const DeckItemPtr& item);
     // Many clips changed their attributes at once (none entered, left or moved).
     void itemsChanged();
+    // Clips were deleted from the store (by the user, retention or a duplicate's cleanup of files).
+    void itemsDeleted();
     void boardsChanged();
     void activePinboardIDChanged();
     void filterChanged();

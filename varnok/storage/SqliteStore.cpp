@@ -236,8 +236,10 @@ std::unique_ptr<SqliteStore> SqliteStore::prepare(sqlite3* db, bool inMemory, co
     if (!inMemory && !store->exec("PRAGMA journal_mode=WAL")) {
         return fail({});
     }
-    if (!store->exec("PRAGMA synchronous=NORMAL") || !store->exec("BEGIN IMMEDIATE") ||
-        !store->exec(schema)) {
+    // Deleted clips are overwritten, not just unlinked from the tree: a secret deleted in the drawer must not
+    // stay readable in the file (some builds of SQLite do this by default, others do not).
+    if (!store->exec("PRAGMA secure_delete=ON") || !store->exec("PRAGMA synchronous=NORMAL") ||
+        !store->exec("BEGIN IMMEDIATE") || !store->exec(schema)) {
         return fail({});
     }
     {
@@ -307,6 +309,23 @@ bool SqliteStore::backUp(const QString& storePath, const QString& backupPath, QS
         return fail(QStringLiteral("cannot write %1").arg(backupPath));
     }
     return true;
+}
+
+bool SqliteStore::truncateLog(const QString& storePath, QString* error)
+{
+    sqlite3* db = nullptr;
+    bool ok = sqlite3_open_v2(QFile::encodeName(storePath).constData(), &db,
+                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK;
+    if (ok) {
+        sqlite3_busy_timeout(db, 5 * busyTimeoutMs);
+        ok = sqlite3_exec(db, "PRAGMA secure_delete=ON; PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr,
+                          nullptr) == SQLITE_OK;
+    }
+    if (!ok && error) {
+        *error = QString::fromUtf8(sqlite3_errmsg(db));
+    }
+    sqlite3_close_v2(db);
+    return ok;
 }
 
 std::optional<QDateTime> SqliteStore::lastCommitTime() const
@@ -496,7 +515,8 @@ QString SqliteStore::removeRows(const QString& path, const QStringList& ids)
                         nullptr) == SQLITE_OK) {
         // Away from the interface a longer wait for another program's lock costs nothing.
         sqlite3_busy_timeout(db, 5 * busyTimeoutMs);
-        bool ok = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+        bool ok = sqlite3_exec(db, "PRAGMA secure_delete=ON; BEGIN IMMEDIATE", nullptr, nullptr, nullptr) ==
+                  SQLITE_OK;
         {
             Statement remove(db, "DELETE FROM DeckItem WHERE id = ?1");
             ok = ok && remove.ok();

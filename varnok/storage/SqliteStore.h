@@ -35,6 +35,9 @@ public:
     // The live files are never opened other than through SQLite: closing a descriptor of our own on them
     // would drop the locks that tell other programs the store is in use.
     static bool backUp(const QString& storePath, const QString& backupPath, QString* error);
+    // Moves everything from the store's log into its main file and empties the log, through a connection of
+    // its own (any thread).
+    static bool truncateLog(const QString& storePath, QString* error);
     // Saves what is still pending (a save that failed while another program held the store).
     ~SqliteStore() override;
 

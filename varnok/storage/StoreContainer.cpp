@@ -96,10 +96,7 @@ StoreContainer::Outcome StoreContainer::setup(int busyWaitMs)
     int code = 0;
     m_store = openStore(&error, &busy, &code, busyWaitMs);
     if (m_store) {
-        // Only a store that opened and passed the check replaces the backup.
-        if (existed) {
-            refreshBackup();
-        }
+        m_openedExisting = existed;
         return m_outcome = Outcome::Opened;
     }
     if (busy) {
@@ -131,10 +128,15 @@ StoreContainer::Outcome StoreContainer::setup(int busyWaitMs)
     return m_outcome = m_store ? Outcome::InMemory : Outcome::Failed;
 }
 
-QFuture<bool> StoreContainer::refreshBackup()
+QFuture<bool> StoreContainer::refreshBackup(bool truncateLog)
 {
-    return QtConcurrent::run(&m_backupThread, [paths = m_paths] {
+    return QtConcurrent::run(&m_backupThread, [paths = m_paths, truncateLog] {
         QString error;
+        // After a deletion the log still holds the deleted clips' pages: everything goes into the main
+        // file, whose deleted cells are zeroed, and the log is emptied.
+        if (truncateLog && !SqliteStore::truncateLog(paths.store, &error)) {
+            qCWarning(lcStore) << "could not empty the log:" << error;
+        }
         if (!SqliteStore::backUp(paths.store, paths.backup, &error)) {
             qCWarning(lcStore) << "could not refresh the backup:" << error;
             return false;
@@ -146,6 +148,13 @@ QFuture<bool> StoreContainer::refreshBackup()
         }
         return true;
     });
+}
+
+void StoreContainer::scrubAfterDeletion()
+{
+    if (m_store && !m_store->isInMemory()) {
+        refreshBackup(true);
+    }
 }
 
 void StoreContainer::waitForBackup()

@@ -45,8 +45,14 @@ public:
     SqliteStore* store() const { return m_store.get(); }
     const Paths& paths() const { return m_paths; }
 
+    // Whether this launch should replace the backup: a store that was there before opened and passed its
+    // check. The application does so once the start-up pruning is done.
+    bool shouldRefreshBackup() const { return m_outcome == Outcome::Opened && m_openedExisting; }
     // Replaces the backup with a copy of the open store, away from the calling thread; one copy at a time.
-    QFuture<bool> refreshBackup();
+    // `truncateLog` first moves everything from the log into the main file and empties the log.
+    QFuture<bool> refreshBackup(bool truncateLog = false);
+    // After clips were deleted: no file of ours may keep their text (the log, the backup).
+    void scrubAfterDeletion();
     void waitForBackup();
 
 private:
@@ -57,5 +63,6 @@ private:
     Paths m_paths;
     std::unique_ptr<SqliteStore> m_store;
     Outcome m_outcome = Outcome::Failed;
+    bool m_openedExisting = false;
     QThreadPool m_backupThread;
 };

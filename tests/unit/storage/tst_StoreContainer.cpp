@@ -4,6 +4,7 @@
 #include "storage/StoreContainer.h"
 #include "telemetry/TelemetryService.h"
 
+#include <QDirIterator>
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -59,6 +60,21 @@ int mode(const QString& path)
 {
     struct stat st {};
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+}
+
+// Opens the store as the application does at start: then, for a store that was there and opened, the backup.
+StoreContainer::Outcome launch(StoreContainer& container, int busyWaitMs = StoreContainer::defaultBusyWaitMs)
+{
+    const StoreContainer::Outcome outcome = container.setup(busyWaitMs);
+    if (container.shouldRefreshBackup()) {
+        container.refreshBackup();
+    }
+    return outcome;
+}
+void launch(const QString& folder)
+{
+    StoreContainer container(folder);
+    launch(container);
 }
 
 QStringList asideCopies(const StoreContainer::Paths& p)
@@ -155,7 +171,7 @@ private Q_SLOTS:
         }
         {
             StoreContainer second(env.folder.path());
-            QCOMPARE(second.setup(), StoreContainer::Outcome::Opened);
+            QCOMPARE(launch(second), StoreContainer::Outcome::Opened);
             second.waitForBackup();
             second.store()->insert(clip(QStringLiteral("b")));
             second.store()->save();
@@ -163,7 +179,7 @@ private Q_SLOTS:
         QString error;
         QCOMPARE(previews(*SqliteStore::open(p.backup, &error)), QStringList{QStringLiteral("a")});
         StoreContainer third(env.folder.path());
-        third.setup();
+        launch(third);
         third.waitForBackup();
         QCOMPARE(previews(*SqliteStore::open(p.backup, &error)),
                  (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
@@ -194,7 +210,7 @@ private Q_SLOTS:
         };
         {
             StoreContainer container(env.folder.path());
-            QCOMPARE(container.setup(), StoreContainer::Outcome::Opened); // with the backup of this launch
+            QCOMPARE(launch(container), StoreContainer::Outcome::Opened); // with the backup of this launch
             container.waitForBackup();
             for (int round = 0; round < 3; ++round) {
                 // Each time the other program opens and closes the store, it must still find every clip.
@@ -206,7 +222,7 @@ private Q_SLOTS:
             QCOMPARE(countSeenOutside(), QByteArray::number(expected.size()));
         }
         StoreContainer next(env.folder.path());
-        QCOMPARE(next.setup(), StoreContainer::Outcome::Opened);
+        QCOMPARE(launch(next), StoreContainer::Outcome::Opened);
         expected.sort();
         QCOMPARE(previews(*next.store()), expected);
         QCOMPARE(runSqliteTool({p.store, QStringLiteral("PRAGMA integrity_check")}), QByteArray("ok"));
@@ -221,14 +237,14 @@ private Q_SLOTS:
         const auto p = StoreContainer::pathsFor(env.folder.path());
         QDir().mkpath(p.dataFolder);
         addClips(p.store, {QStringLiteral("a"), QStringLiteral("b")});
-        StoreContainer{env.folder.path()}.setup(); // a backup from an earlier launch
+        launch(env.folder.path()); // a backup from an earlier launch
         QVERIFY(QFile::exists(p.backup));
         {
             // Let go of within the wait: the store opens as if nothing happened.
             ForeignStoreLock lock(p.store, 1.0);
             QVERIFY(lock.isHeld());
             StoreContainer container(env.folder.path());
-            QCOMPARE(container.setup(), StoreContainer::Outcome::Opened);
+            QCOMPARE(launch(container), StoreContainer::Outcome::Opened);
             QCOMPARE(previews(*container.store()), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
         }
         QVERIFY(asideCopies(p).isEmpty());
@@ -251,6 +267,47 @@ private Q_SLOTS:
                  storeBefore);
     }
 
+    // Within seconds of a deletion no file under the data folder holds the deleted clip's text: not the
+    // store, not its log, not the backup. Also after a quit.
+    void deletedSecretLeavesNoTrace()
+    {
+        TestEnvironment env;
+        const QString secret = QStringLiteral("correct horse battery staple 7261");
+        const auto p = StoreContainer::pathsFor(env.folder.path());
+        const auto filesHolding = [&](const QByteArray& needle) {
+            QStringList found;
+            QDirIterator it(p.dataFolder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                QFile file(it.next());
+                if (file.open(QIODevice::ReadOnly) && file.readAll().contains(needle)) {
+                    found.append(QFileInfo(file).fileName());
+                }
+            }
+            return found;
+        };
+        launch(env.folder.path()); // a store from an earlier run
+        StoreContainer container(env.folder.path());
+        launch(container);
+        DeckCacheManager deck(*env.media, env.settings(), env.statistics());
+        deck.configure(container.store());
+        for (int i = 0; i < 50; ++i) {
+            deck.upsertItem(clip(QStringLiteral("keep %1").arg(i)));
+        }
+        const DeckItemPtr item = clip(secret);
+        deck.upsertItem(item);
+        container.refreshBackup(); // a backup made while the secret was there
+        container.waitForBackup();
+        QVERIFY(!filesHolding(secret.toUtf8()).isEmpty());
+
+        deck.deleteItem(item);
+        container.scrubAfterDeletion();
+        container.waitForBackup();
+        QCOMPARE(filesHolding(secret.toUtf8()), QStringList());
+        QCOMPARE(filesHolding("keep 49").isEmpty(), false);
+        QString error;
+        QCOMPARE(previews(*SqliteStore::open(p.backup, &error)).size(), 50);
+    }
+
     void damagedStoreRestoresTheBackup()
     {
         TestEnvironment env;
@@ -261,7 +318,7 @@ private Q_SLOTS:
             first.store()->insert(clip(QStringLiteral("kept")));
             first.store()->save();
         }
-        StoreContainer{env.folder.path()}.setup(); // takes the backup
+        launch(env.folder.path()); // takes the backup
         writeFile(p.store, QByteArray(8192, 'Z'));
         QSignalSpy errors(&TelemetryService::shared(), &TelemetryService::errorRecorded);
 
