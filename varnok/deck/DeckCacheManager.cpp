@@ -223,6 +223,7 @@ void DeckCacheManager::deleteItem(const DeckItemPtr& itemRef)
     }
     m_context->remove(item);
     save();
+    m_statistics.clipDeleted(*item);
     Q_EMIT itemsDeleted();
 }
 
@@ -241,6 +242,7 @@ void DeckCacheManager::deleteItems(const DeckItemList& itemsRef)
     QStringList files;
     for (const DeckItemPtr& victim : victims) {
         ids.insert(victim->id());
+        m_statistics.clipDeleted(*victim);
         for (const auto* name :
              {&victim->payloadFilename(), &victim->thumbnailFilename(), &victim->urlHeroImageFilename()}) {
             if (*name) {

@@ -1,6 +1,12 @@
 #include "UserDefaults.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 std::unique_ptr<UserDefaults>& standardInstance()
@@ -10,8 +16,26 @@ std::unique_ptr<UserDefaults>& standardInstance()
 }
 } // namespace
 
+namespace {
+// The settings name applications and hold statistics of what was copied: only the user may read them. The
+// folder is made owner-only, and so is the file before the first write (rewrites keep its permissions).
+QString privateFile(const QString& path)
+{
+    const QFileInfo file(path);
+    QDir().mkpath(file.absolutePath());
+    ::chmod(QFile::encodeName(file.absolutePath()).constData(), 0700);
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    ::chmod(native.constData(), 0600);
+    return path;
+}
+} // namespace
+
 UserDefaults::UserDefaults(const QString& path)
-    : m_settings(path, QSettings::IniFormat)
+    : m_settings(privateFile(path), QSettings::IniFormat)
 {
 }
 

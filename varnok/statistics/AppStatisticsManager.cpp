@@ -84,10 +84,18 @@ QString AppStatisticsManager::keyForDate(const QDateTime& time)
     return QStringLiteral("%1_%2").arg(weekday).arg(local.time().hour());
 }
 
-void AppStatisticsManager::setRecord(const DeckItem& item)
+void AppStatisticsManager::clipDeleted(const DeckItem& item)
 {
-    m_recordPayloadBytes = item.payloadSizeBytes();
-    m_recordPayloadDate = item.createdAt();
+    if (m_recordPayloadTitle == defaultRecordTitle || item.payloadSizeBytes() != m_recordPayloadBytes ||
+        recordTitle(item) != m_recordPayloadTitle) {
+        return;
+    }
+    m_recordPayloadTitle = defaultRecordTitle;
+    write(StatisticsKeys::recordPayloadTitle, m_recordPayloadTitle);
+}
+
+QString AppStatisticsManager::recordTitle(const DeckItem& item)
+{
     QString title = DeckItem::prefixOfCharacters(item.previewText(), 42).trimmed();
     if (title.isEmpty()) {
         QString kind = item.kindRaw();
@@ -96,7 +104,14 @@ void AppStatisticsManager::setRecord(const DeckItem& item)
         }
         title = kind + QStringLiteral(" Attachment");
     }
-    m_recordPayloadTitle = title;
+    return title;
+}
+
+void AppStatisticsManager::setRecord(const DeckItem& item)
+{
+    m_recordPayloadBytes = item.payloadSizeBytes();
+    m_recordPayloadDate = item.createdAt();
+    m_recordPayloadTitle = recordTitle(item);
     write(StatisticsKeys::recordPayloadBytes, m_recordPayloadBytes);
     write(StatisticsKeys::recordPayloadDate, *m_recordPayloadDate);
     write(StatisticsKeys::recordPayloadTitle, m_recordPayloadTitle);

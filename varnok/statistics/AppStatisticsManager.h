@@ -70,6 +70,9 @@ public:
     static QString keyForDate(const QDateTime& time);
     int daysOnDuty() const;
     QString recordPayloadFormatted() const;
+    // A clip was deleted: when it is the one the record names, its text goes from the settings file (the
+    // record keeps its size and date).
+    void clipDeleted(const DeckItem& item);
     std::optional<TopAppStat> topApplication() const;
     QList<AppShare> topAppsBreakdown() const;
     std::optional<TimeSlotStat> peakTimeSlot() const;
@@ -80,6 +83,7 @@ Q_SIGNALS:
     void changed();
 
 private:
+    static QString recordTitle(const DeckItem& item);
     void setRecord(const DeckItem& item);
     void write(const QString& key, const QVariant& value);
     static QVariantMap toVariant(const QMap<QString, qint64>& map);

@@ -1,6 +1,10 @@
 #include "TestSupport.h"
 
+#include "settings/UserDefaults.h"
+
 #include <QtTest>
+
+#include <sys/stat.h>
 
 namespace {
 DeckItemPtr copied(const QString& app, const QDateTime& at, qint64 size = 10,
@@ -57,6 +61,38 @@ private Q_SLOTS:
         QCOMPARE(reread.recordPayloadFormatted(), QStringLiteral("5.0 kB"));
         QCOMPARE(reread.topApplication()->appName, QStringLiteral("Editor"));
         QCOMPARE(qRound(reread.topApplication()->percentage), 67);
+    }
+
+    // The settings file is the user's alone, and keeps no text of a clip that was deleted.
+    void settingsArePrivateAndForgetDeletedText()
+    {
+        TestEnvironment env;
+        const QString path = env.folder.filePath(QStringLiteral("config/varnok/varnok.conf"));
+        UserDefaults defaults(path);
+        AppStatisticsManager statistics(defaults);
+        const QString secret = QStringLiteral("api key sk-live-0123456789");
+        const DeckItemPtr big = copied(QStringLiteral("Editor"), env.clock.now(), 900'000, secret);
+        statistics.recordNewCopy(*big);
+        const auto mode = [](const QString& file) {
+            struct stat st {};
+            return ::stat(QFile::encodeName(file).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+        };
+        QCOMPARE(mode(path), 0600);
+        QCOMPARE(mode(QFileInfo(path).absolutePath()), 0700);
+        const auto fileText = [&] {
+            QFile file(path);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        QTRY_VERIFY(fileText().contains("sk-live"));
+        QCOMPARE(mode(path), 0600); // also once rewritten
+
+        statistics.clipDeleted(
+            *copied(QStringLiteral("Editor"), env.clock.now(), 10, QStringLiteral("other")));
+        QCOMPARE(statistics.recordPayloadTitle(), secret);
+        statistics.clipDeleted(*big);
+        QCOMPARE(statistics.recordPayloadTitle(), AppStatisticsManager::defaultRecordTitle);
+        QCOMPARE(statistics.recordPayloadBytes(), 900'000); // the record's size stays
+        QTRY_VERIFY(!fileText().contains("sk-live"));
     }
 
     void seedingFillsOnlyGaps()
