@@ -7,6 +7,9 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 constexpr QByteArrayView reopenMessage = "reopen\n";
 constexpr QByteArrayView acknowledgement = "ok\n";
@@ -30,9 +33,11 @@ InstanceGuard::~InstanceGuard() = default;
 
 QString InstanceGuard::defaultFolder()
 {
-    QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (runtime.isEmpty()) {
-        runtime = QDir::tempPath();
+        // No runtime folder of the user's: one of our own in the shared temporary folder, by user id, so
+        // that another user's folder is never taken for ours (claim() checks it all the same).
+        return QDir(QDir::tempPath()).filePath(QStringLiteral("varnok-%1").arg(::getuid()));
     }
     return QDir(runtime).filePath(QStringLiteral("varnok"));
 }
@@ -40,7 +45,16 @@ QString InstanceGuard::defaultFolder()
 bool InstanceGuard::claim()
 {
     QDir().mkpath(m_folder);
-    QFile::setPermissions(m_folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    // The lock and the socket decide who runs: the folder must be ours, a real folder, and closed to others.
+    struct stat st {};
+    const QByteArray native = QFile::encodeName(m_folder);
+    if (::lstat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) {
+        m_error = QStringLiteral("%1 is not a folder of this user's; varnok does not start there. Set "
+                                 "XDG_RUNTIME_DIR to a folder of your own, or remove that one.")
+                      .arg(m_folder);
+        return false;
+    }
+    ::chmod(native.constData(), 0700);
     // The running instance may still be starting: give it a moment to open its socket.
     QElapsedTimer waited;
     waited.start();

@@ -20,8 +20,10 @@ public:
     static QString defaultFolder();
 
     // True when this process is now the only instance. False when another one runs; it has then been asked
-    // to come forward (`reopenRequested` there).
+    // to come forward (`reopenRequested` there). False with `error()` set when the folder cannot be trusted
+    // (it belongs to another user, or is a link): nothing was started.
     bool claim();
+    const QString& error() const { return m_error; }
     bool isPrimary() const { return m_server != nullptr; }
 
 Q_SIGNALS:
@@ -31,6 +33,7 @@ private:
     bool tellRunningInstance() const;
 
     QString m_folder;
+    QString m_error;
     QLockFile m_lock;
     std::unique_ptr<QLocalServer> m_server;
 };

@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QIcon>
 
+#include <cstdio>
+
 int main(int argc, char* argv[])
 {
     // varnok speaks X11; on a Wayland session it runs through XWayland.
@@ -23,6 +25,10 @@ int main(int argc, char* argv[])
     // A second start hands over to the running instance, which brings up its settings window.
     InstanceGuard guard;
     if (!guard.claim()) {
+        if (!guard.error().isEmpty()) {
+            std::fprintf(stderr, "varnok: %s\n", qPrintable(guard.error()));
+            return 1;
+        }
         return 0;
     }
 

@@ -2,6 +2,7 @@
 #include "TestSupport.h"
 #include "app/AppDelegate.h"
 #include "app/AppLogo.h"
+#include "app/InstanceGuard.h"
 #include "app/SettingsWindow.h"
 #include "app/StatusMenu.h"
 #include "deck/DeckCacheManager.h"
@@ -20,6 +21,9 @@
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -180,6 +184,37 @@ private Q_SLOTS:
             QCOMPARE(f.delegate->startupSteps().last(), QStringLiteral("statusMenu"));
             QCOMPARE(DeckCacheManager::shared().items().size(), 1);
         }
+    }
+
+    // One instance per user; a folder for the lock that is not the user's own is refused, not trusted.
+    void instanceGuardTrustsOnlyItsOwnFolder()
+    {
+        QTemporaryDir scratch;
+        const QString own = scratch.filePath(QStringLiteral("varnok"));
+        InstanceGuard first(own);
+        QVERIFY(first.claim());
+        QVERIFY(first.error().isEmpty());
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(own).constData(), &st), 0);
+        QCOMPARE(int(st.st_mode & 0777), 0700);
+
+        const QString link = scratch.filePath(QStringLiteral("link"));
+        QVERIFY(QFile::link(own, link));
+        InstanceGuard throughLink(link);
+        QVERIFY(!throughLink.claim());
+        QVERIFY(throughLink.error().contains(link));
+
+        if (::getuid() != 0) {
+            QSKIP("giving a folder to another user needs root");
+        }
+        const QString foreign = scratch.filePath(QStringLiteral("foreign"));
+        QVERIFY(QDir().mkpath(foreign));
+        QCOMPARE(::chown(QFile::encodeName(foreign).constData(), 65534, 65534), 0);
+        QCOMPARE(::chmod(QFile::encodeName(foreign).constData(), 0777), 0);
+        InstanceGuard guard(foreign);
+        QVERIFY(!guard.claim());
+        QVERIFY(guard.error().contains(foreign));
+        QVERIFY(!guard.isPrimary());
     }
 
     void statusMenu()
