@@ -1,5 +1,7 @@
 #include "UpdateManager.h"
 
+#include <QTemporaryDir>
+
 #include "BuildInfo.h"
 #include "model/Clock.h"
 #include "platform/UpdateInstaller.h"
@@ -361,12 +363,15 @@ void UpdateManager::downloadAndInstall(const AppUpdateInfo& info)
     }
     setStatus(UpdateCheckStatus::downloading(0.1));
 
-    const QString workFolder = QDir::temp().filePath(
-        QStringLiteral("varnok_update_") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
-    if (!QDir().mkpath(workFolder)) {
-        fail({QStringLiteral("Could not create %1.").arg(workFolder)});
+    // A private folder (0700) that goes when the attempt ends, whether it succeeded or not: the last of
+    // the steps below that holds it removes it.
+    auto work =
+        std::make_shared<QTemporaryDir>(QDir::temp().filePath(QStringLiteral("varnok_update_XXXXXX")));
+    if (!work->isValid()) {
+        fail({work->errorString()});
         return;
     }
+    const QString workFolder = work->path();
     auto file = std::make_shared<QFile>(QDir(workFolder).filePath(QStringLiteral("download.part")));
     if (!file->open(QIODevice::WriteOnly)) {
         fail({file->errorString()});
@@ -384,7 +389,7 @@ void UpdateManager::downloadAndInstall(const AppUpdateInfo& info)
             reply->abort();
         }
     });
-    connect(reply, &QNetworkReply::finished, this, [this, reply, file, writeFailed, info, workFolder] {
+    connect(reply, &QNetworkReply::finished, this, [this, reply, file, writeFailed, info, work, workFolder] {
         reply->deleteLater();
         if (!writeFailed->isEmpty()) {
             fail({*writeFailed});
@@ -402,27 +407,32 @@ void UpdateManager::downloadAndInstall(const AppUpdateInfo& info)
             return;
         }
         setStatus(UpdateCheckStatus::downloading(0.7));
-        installDownloaded(info, workFolder);
+        installDownloaded(info, work);
     });
 }
 
-void UpdateManager::installDownloaded(const AppUpdateInfo& info, const QString& workFolder)
+void UpdateManager::installDownloaded(const AppUpdateInfo& info, const std::shared_ptr<QTemporaryDir>& work)
 {
+    const QString workFolder = work->path();
     const QString image = QDir(workFolder).filePath(QStringLiteral("update.dmg"));
     auto verification =
         QtConcurrent::run([image, info, key = m_options.publicKey] { return verify(image, info, key); });
     m_work = QFuture<void>(verification);
-    verification.then(this, [this, workFolder](const std::optional<Failure>& failure) {
+    // The continuations stay with the futures (kept in m_work): the folder is removed when the attempt
+    // ends, not when they go.
+    verification.then(this, [this, work, workFolder](const std::optional<Failure>& failure) {
         if (failure) {
+            work->remove();
             fail(*failure);
             return;
         }
         setStatus(UpdateCheckStatus::installing());
         auto installation = QtConcurrent::run(
             [&installer = m_installer, installed = m_options.installedBundlePath, copy = m_options.copyItem,
-             workFolder] { return install(installer, installed, copy, workFolder); });
+             work, workFolder] { return install(installer, installed, copy, workFolder); });
         m_work = QFuture<void>(installation);
-        installation.then(this, [this](const std::optional<Failure>& installFailure) {
+        installation.then(this, [this, work](const std::optional<Failure>& installFailure) {
+            work->remove();
             if (installFailure) {
                 fail(*installFailure);
                 return;

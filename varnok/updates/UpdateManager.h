@@ -14,6 +14,7 @@
 
 class AppSettings;
 class QNetworkAccessManager;
+class QTemporaryDir;
 class QTimer;
 class UpdateInstaller;
 class UserDefaults;
@@ -148,7 +149,7 @@ private:
     void setStatus(UpdateCheckStatus status);
     bool isCheckDue() const;
     void finishCheck(bool manual, const UpdateCheckStatus& failure);
-    void installDownloaded(const AppUpdateInfo& info, const QString& workFolder);
+    void installDownloaded(const AppUpdateInfo& info, const std::shared_ptr<QTemporaryDir>& work);
     void fail(const Failure& failure);
     void relaunchApplication(const QString& bundlePath);
 

@@ -423,15 +423,8 @@ private Q_SLOTS:
         QCOMPARE(readFile(f.installed + "/bin/varnok"), QByteArray("new program"));
         QCOMPARE(QFileInfo(f.installed + "/lib").symLinkTarget(),
                  QFileInfo(f.installed + "/bin").absoluteFilePath());
-        QCOMPARE(f.workFolders().size(), 1);
-        const QDir work(f.temp + u'/' + f.workFolders().first());
-        QVERIFY(
-            QRegularExpression("^varnok_update_[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$")
-                .match(work.dirName())
-                .hasMatch());
-        QVERIFY(work.exists("update.dmg"));
-        QVERIFY(!work.exists("varnok_backup.app"));
-        QVERIFY(!work.exists("mount"));
+        // The download and its work folder are gone once the attempt has ended.
+        QTRY_COMPARE(f.workFolders(), QStringList());
 
         QCOMPARE(f.launches.size(), 1);
         QCOMPARE(f.launches.first(), (QStringList{"/bin/sh", "-c", "sleep 0.6 && exec \"$1\"", "sh",
@@ -535,10 +528,8 @@ private Q_SLOTS:
         QCOMPARE(readFile(outside + "/secret"), QByteArray("secret"));
         QVERIFY(!QFileInfo::exists(f.temp + "/escaped"));
         QVERIFY(!QFileInfo::exists(f.env.folder.filePath("escaped")));
-        for (const QString& work : f.workFolders()) {
-            QVERIFY(!QFileInfo::exists(f.temp + u'/' + work + "/mount"));
-            QVERIFY(!QFileInfo::exists(f.temp + u'/' + work + "/escaped"));
-        }
+        // Nothing of the attempt is left behind.
+        QTRY_COMPARE(f.workFolders(), QStringList());
         if (change.contains("link")) {
             QCOMPARE(f.server.requests.size(), 0);
         }
