@@ -7,6 +7,7 @@
 #include <QFuture>
 #include <QHostInfo>
 #include <QImage>
+#include <QImageReader>
 #include <QImageWriter>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
@@ -194,10 +195,31 @@ std::optional<QUrl> httpUrl(const QString& text, const QUrl& base)
 }
 
 // Flattens a picture onto white and encodes it as JPEG; empty when it cannot be read.
-QByteArray toJpeg(const QByteArray& bytes)
+} // namespace
+
+QByteArray LinkMetadataService::previewJpeg(const QByteArray& bytes)
 {
-    QImage image;
-    if (!image.loadFromData(bytes) || image.isNull()) {
+    // A small file can describe a huge picture (a 138 KB PNG of 5700×5700 decodes to 130 MB): the header
+    // decides how it is decoded, or whether at all.
+    QBuffer source;
+    source.setData(bytes);
+    source.open(QIODevice::ReadOnly);
+    QImageReader reader(&source);
+    const QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty()) {
+        return {};
+    }
+    // Only JPEG is decoded at a smaller size directly; other handlers that accept a scaled size decode the
+    // whole picture first.
+    const bool decodesScaled = reader.format() == "jpeg";
+    if (!decodesScaled && qint64(size.width()) * size.height() > maxDecodedPixels) {
+        return {};
+    }
+    if (size.width() > previewDecodeSide || size.height() > previewDecodeSide) {
+        reader.setScaledSize(size.scaled(previewDecodeSide, previewDecodeSide, Qt::KeepAspectRatio));
+    }
+    QImage image = reader.read();
+    if (image.isNull()) {
         return {};
     }
     if (image.hasAlphaChannel()) {
@@ -212,8 +234,6 @@ QByteArray toJpeg(const QByteArray& bytes)
     QImageWriter writer(&buffer, "jpeg");
     return writer.write(image) ? jpeg : QByteArray();
 }
-
-} // namespace
 
 bool AddressPolicy::isPublic(const QHostAddress& address)
 {
@@ -416,7 +436,9 @@ private:
 
     void saveImage(const QByteArray& bytes)
     {
-        QtConcurrent::run([bytes] { return toJpeg(bytes); }).then(this, [this](const QByteArray& jpeg) {
+        QtConcurrent::run([bytes] {
+            return LinkMetadataService::previewJpeg(bytes);
+        }).then(this, [this](const QByteArray& jpeg) {
             if (m_finished) {
                 return;
             }

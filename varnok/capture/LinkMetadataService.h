@@ -50,6 +50,12 @@ public:
     static constexpr qint64 maxPageBytes = 2 * 1024 * 1024;
     static constexpr qint64 maxImageBytes = 10 * 1024 * 1024;
     static constexpr int maxRedirects = 5;
+    // A preview picture is decoded no larger than this on either side (cards show it at most 360 wide)...
+    static constexpr int previewDecodeSide = 720;
+    // ...and a format that cannot decode scaled is decoded only up to this many pixels.
+    static constexpr qint64 maxDecodedPixels = 4096 * 4096;
+    // The preview picture as JPEG, decoded within the bounds above; empty when it cannot be had.
+    static QByteArray previewJpeg(const QByteArray& bytes);
 
     // `enabled` is asked at every fetch.
     LinkMetadataService(MediaStorageService& media, std::function<bool()> enabled, QObject* parent = nullptr);

@@ -268,6 +268,33 @@ private Q_SLOTS:
         QCOMPARE(LinkMetadataService::isBlockedHost(host), blocked);
     }
 
+    // A small file that describes a huge picture is decoded scaled, or not at all: never at full size.
+    void previewPicturesAreDecodedWithinBudget()
+    {
+        const auto encoded = [](const QImage& image, const char* format) {
+            QByteArray bytes;
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            image.save(&buffer, format);
+            return bytes;
+        };
+        QImage huge(5700, 5700, QImage::Format_RGB32);
+        huge.fill(Qt::darkCyan);
+        const QByteArray png = encoded(huge, "PNG");
+        const QByteArray jpeg = encoded(huge, "JPEG");
+        huge = QImage();
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY(LinkMetadataService::previewJpeg(png).isEmpty()); // cannot decode scaled: refused
+        const QImage scaled = QImage::fromData(LinkMetadataService::previewJpeg(jpeg), "JPEG");
+        QVERIFY(timer.elapsed() < LinkMetadataService::timeout.count());
+        QCOMPARE(scaled.size(), QSize(720, 720));
+        const QImage small = QImage::fromData(
+            LinkMetadataService::previewJpeg(encoded(QImage(600, 300, QImage::Format_ARGB32), "PNG")),
+            "JPEG");
+        QCOMPARE(small.size(), QSize(600, 300));
+    }
+
     void defaultAddressPolicy_data()
     {
         QTest::addColumn<QString>("address");
