@@ -10,20 +10,25 @@ app="$1"
 fail() { echo "drawer: $*"; exit 1; }
 . "$(dirname "$0")/app-session.sh"
 
+# Starts a text entry titled Target, whose answer goes to the file $out, and brings it to the front.
+start_entry() {
+    out=$(mktemp)
+    zenity --entry --title "Target" --text "Paste here" > "$out" 2>/dev/null &
+    zenity_pid=$!
+    pids+=($zenity_pid)
+    wait_for '[ -n "$(xdotool search --onlyvisible --name "^Target$" 2>/dev/null)" ]' "zenity did not appear"
+    target=$(xdotool search --onlyvisible --name '^Target$' | head -1)
+    xdotool windowactivate --sync "$target"
+    sleep 0.3
+}
+
 app_start "$app" "${TMPDIR:-/tmp}/varnok-drawer.log"
 for text in "first clip" "second clip"; do
     printf '%s' "$text" | xclip -selection clipboard
     sleep 0.8
 done
 
-out=$(mktemp)
-zenity --entry --title "Target" --text "Paste here" > "$out" 2>/dev/null &
-zenity_pid=$!
-pids+=($zenity_pid)
-wait_for '[ -n "$(xdotool search --onlyvisible --name "^Target$" 2>/dev/null)" ]' "zenity did not appear"
-target=$(xdotool search --onlyvisible --name '^Target$' | head -1)
-xdotool windowactivate --sync "$target"
-sleep 0.3
+start_entry
 
 xdotool key ctrl+shift+v
 wait_for '[ -n "$(drawer)" ]' "the shortcut did not show the drawer"
@@ -63,14 +68,7 @@ for round in 1 2 3; do
         printf 'hidden round %s copy %s' "$round" "$n" | xclip -selection clipboard
         sleep 0.7
     done
-    out=$(mktemp)
-    zenity --entry --title "Target" --text "Paste here" > "$out" 2>/dev/null &
-    zenity_pid=$!
-    pids+=($zenity_pid)
-    wait_for '[ -n "$(xdotool search --onlyvisible --name "^Target$" 2>/dev/null)" ]' "zenity did not appear"
-    target=$(xdotool search --onlyvisible --name '^Target$' | head -1)
-    xdotool windowactivate --sync "$target"
-    sleep 0.3
+    start_entry
     xdotool key ctrl+shift+v
     wait_for '[ -n "$(drawer)" ]' "the drawer did not show after copies made while it was hidden"
     panel=$(drawer)
