@@ -472,6 +472,15 @@ private Q_SLOTS:
             << good + QList<ArchiveEntry>{{"varnok.app/out", ArchiveEntry::symlink, "../../.."},
                                           {"varnok.app/out/escaped", ArchiveEntry::file, "x"}}
             << "" << UpdateManager::mountMessage;
+        // Each link passes a check of its own text; followed one after the other they climb out.
+        QTest::newRow("chain of links climbing out")
+            << good + QList<ArchiveEntry>{{"varnok.app/a/b/c", ArchiveEntry::folder, ""},
+                                          {"varnok.app/a/b/c/r", ArchiveEntry::symlink, ".."},
+                                          {"varnok.app/a/b/c/e", ArchiveEntry::symlink, "r/.."},
+                                          {"varnok.app/a/b/c/i", ArchiveEntry::symlink, "e/.."},
+                                          {"varnok.app/a/b/c/o", ArchiveEntry::symlink, "i/.."},
+                                          {"varnok.app/a/b/c/z", ArchiveEntry::symlink, "o/.."}}
+            << "" << UpdateManager::mountMessage;
         QTest::newRow("hard link to an absolute file")
             << good + QList<ArchiveEntry>{{"varnok.app/passwd", ArchiveEntry::hardlink, "ABSOLUTE/secret"}}
             << "" << UpdateManager::mountMessage;

@@ -1,5 +1,7 @@
 #include "ArchiveUpdateInstaller.h"
 
+#include <QHash>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -38,6 +40,42 @@ std::optional<QString> relativeInside(const QString& path)
         return QString(); // the archive's own top folder
     }
     return kept.join(u'/');
+}
+
+// Where a path inside the archive leads once the links extracted before it are followed (each link's
+// target seen from the link's folder), as a clean relative path; nothing when any step leaves the archive.
+// Lexical checks alone pass chains such as `e -> r/..` after `r -> ..`, each one climbing a little further.
+std::optional<QString> resolvedInside(const QString& path, const QHash<QString, QString>& links,
+                                      int depth = 0)
+{
+    if (depth > 40) {
+        return std::nullopt; // a loop of links
+    }
+    QStringList done;
+    for (const QString& piece : path.split(u'/', Qt::SkipEmptyParts)) {
+        if (piece == QLatin1String(".")) {
+            continue;
+        }
+        if (piece == QLatin1String("..")) {
+            if (done.isEmpty()) {
+                return std::nullopt;
+            }
+            done.removeLast();
+            continue;
+        }
+        done.append(piece);
+        const auto link = links.constFind(done.join(u'/'));
+        if (link == links.cend()) {
+            continue;
+        }
+        done.removeLast();
+        const auto target = resolvedInside(done.join(u'/') + u'/' + *link, links, depth + 1);
+        if (!target) {
+            return std::nullopt;
+        }
+        done = target->isEmpty() ? QStringList() : target->split(u'/');
+    }
+    return done.join(u'/');
 }
 
 QString entryText(const char* utf8, const char* raw)
@@ -94,6 +132,7 @@ bool ArchiveUpdateInstaller::attach(const QString& imagePath, const QString& mou
                                                   ARCHIVE_EXTRACT_SECURE_NODOTDOT | ARCHIVE_EXTRACT_TIME);
 
     archive_entry* entry = nullptr;
+    QHash<QString, QString> links; // each link extracted so far, by its place, with its target
     while (true) {
         const int next = archive_read_next_header(in.get(), &entry);
         if (next == ARCHIVE_EOF) {
@@ -123,9 +162,11 @@ bool ArchiveUpdateInstaller::attach(const QString& imagePath, const QString& mou
             const QString target = entryText(archive_entry_symlink_utf8(entry), archive_entry_symlink(entry));
             const QString folder = QFileInfo(*relative).path();
             if (target.isEmpty() || target.startsWith(u'/') ||
-                !relativeInside(QDir::cleanPath(folder + u'/' + target))) {
+                !relativeInside(QDir::cleanPath(folder + u'/' + target)) ||
+                !resolvedInside(folder + u'/' + target, links)) {
                 return fail(error, QStringLiteral("The update links outside its folder: %1").arg(name));
             }
+            links.insert(*relative, target);
         }
         if (type != AE_IFLNK) {
             // Readable and writable by the user, never setuid, setgid or writable by others.
