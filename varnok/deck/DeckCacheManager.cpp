@@ -19,7 +19,20 @@
 
 namespace {
 DeckCacheManager* sharedInstance = nullptr;
+
+// The media files a clip names, in the order they are deleted: payload, thumbnail, link picture.
+QStringList filesOf(const DeckItem& item)
+{
+    QStringList names;
+    for (const auto* name :
+         {&item.payloadFilename(), &item.thumbnailFilename(), &item.urlHeroImageFilename()}) {
+        if (*name) {
+            names.append(**name);
+        }
+    }
+    return names;
 }
+} // namespace
 
 DeckCacheManager::DeckCacheManager(MediaStorageService& media, AppSettings& settings,
                                    AppStatisticsManager& statistics, QObject* parent)
@@ -149,14 +162,10 @@ void DeckCacheManager::save()
 
 void DeckCacheManager::discardFiles(const DeckItem& item, const DeckItem* kept)
 {
-    const auto keptByOther = [kept](const QString& name) {
-        return kept && (kept->payloadFilename() == name || kept->thumbnailFilename() == name ||
-                        kept->urlHeroImageFilename() == name);
-    };
-    for (const auto* name :
-         {&item.payloadFilename(), &item.thumbnailFilename(), &item.urlHeroImageFilename()}) {
-        if (*name && !keptByOther(**name)) {
-            m_media.deleteFile(*name);
+    const QStringList keptFiles = kept ? filesOf(*kept) : QStringList();
+    for (const QString& name : filesOf(item)) {
+        if (!keptFiles.contains(name)) {
+            m_media.deleteFile(name);
         }
     }
 }
@@ -209,9 +218,9 @@ void DeckCacheManager::deleteItem(const DeckItemPtr& itemRef)
     if (!m_context || !item) {
         return;
     }
-    m_media.deleteFile(item->payloadFilename());
-    m_media.deleteFile(item->thumbnailFilename());
-    m_media.deleteFile(item->urlHeroImageFilename());
+    for (const QString& name : filesOf(*item)) {
+        m_media.deleteFile(name);
+    }
 
     for (qsizetype i = 0; i < m_items.size(); ++i) {
         if (m_items.at(i)->id() == item->id()) {
@@ -243,12 +252,7 @@ void DeckCacheManager::deleteItems(const DeckItemList& itemsRef)
     for (const DeckItemPtr& victim : victims) {
         ids.insert(victim->id());
         m_statistics.clipDeleted(*victim);
-        for (const auto* name :
-             {&victim->payloadFilename(), &victim->thumbnailFilename(), &victim->urlHeroImageFilename()}) {
-            if (*name) {
-                files.append(**name);
-            }
-        }
+        files += filesOf(*victim);
     }
     m_context->removeMany(victims);
     const qsizetype before = m_items.size();
@@ -272,11 +276,8 @@ void DeckCacheManager::sweepUnreferencedMedia(const QDateTime& notAfter)
     QSet<QString> referenced;
     referenced.reserve(m_items.size());
     for (const DeckItemPtr& item : std::as_const(m_items)) {
-        for (const auto* name :
-             {&item->payloadFilename(), &item->thumbnailFilename(), &item->urlHeroImageFilename()}) {
-            if (*name) {
-                referenced.insert(**name);
-            }
+        for (const QString& name : filesOf(*item)) {
+            referenced.insert(name);
         }
     }
     m_media.sweepUnreferenced(std::move(referenced), notAfter);
