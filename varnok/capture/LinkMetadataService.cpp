@@ -4,6 +4,7 @@
 #include "storage/MediaStorageService.h"
 
 #include <QBuffer>
+#include <QDeadlineTimer>
 #include <QFuture>
 #include <QHostInfo>
 #include <QImage>
@@ -110,34 +111,176 @@ QString userAgent()
         .arg(QString::fromLatin1(BuildInfo::version));
 }
 
-// The part of a document that holds its title and preview tags. The HTML parser slows down with the
-// square of the element depth, so a page made of deeply nested tags must not reach it whole: the head is
-// all that is needed, and a head has a few hundred tags at most.
-QByteArray headOf(const QByteArray& html)
+bool isTagNameChar(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == ':' || c == '_';
+}
+
+bool isSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
+
+// Where `needle` (lower case) next starts in `text` from `from` on, in any case; -1 when nowhere.
+qsizetype indexOfNoCase(QByteArrayView text, QByteArrayView needle, qsizetype from)
+{
+    for (qsizetype at = text.indexOf('<', from); at >= 0 && at + needle.size() <= text.size();
+         at = text.indexOf('<', at + 1)) {
+        if (text.sliced(at, needle.size()).compare(needle, Qt::CaseInsensitive) == 0) {
+            return at;
+        }
+    }
+    return -1;
+}
+
+// How many attributes the tag whose attributes start at `from` has; `end` is set past its `>`, or to -1
+// when the tag does not end within `text`. Follows the HTML tokenizer's rules for names and quoted values,
+// so a `>` inside a value does not end the tag.
+int attributeCount(QByteArrayView text, qsizetype from, qsizetype& end)
+{
+    enum class State { between, name, afterName, beforeValue, quoted, unquoted };
+    State state = State::between;
+    char quote = 0;
+    int count = 0;
+    for (qsizetype i = from; i < text.size(); ++i) {
+        const char c = text[i];
+        switch (state) {
+        case State::between:
+        case State::afterName:
+            if (c == '>') {
+                end = i + 1;
+                return count;
+            }
+            if (state == State::afterName && c == '=') {
+                state = State::beforeValue;
+            } else if (c == '/') {
+                state = State::between;
+            } else if (!isSpace(c)) {
+                ++count;
+                state = State::name;
+            }
+            break;
+        case State::name:
+            if (c == '>') {
+                end = i + 1;
+                return count;
+            }
+            if (c == '=') {
+                state = State::beforeValue;
+            } else if (c == '/') {
+                state = State::between;
+            } else if (isSpace(c)) {
+                state = State::afterName;
+            }
+            break;
+        case State::beforeValue:
+            if (c == '>') {
+                end = i + 1;
+                return count;
+            }
+            if (c == '"' || c == '\'') {
+                quote = c;
+                state = State::quoted;
+            } else if (!isSpace(c)) {
+                state = State::unquoted;
+            }
+            break;
+        case State::quoted:
+            if (c == quote) {
+                state = State::between;
+            }
+            break;
+        case State::unquoted:
+            if (c == '>') {
+                end = i + 1;
+                return count;
+            }
+            if (isSpace(c)) {
+                state = State::between;
+            }
+            break;
+        }
+    }
+    end = -1;
+    return count;
+}
+
+// The part of a document that holds its title and preview tags, small enough for the HTML parser to read
+// quickly whatever the page is made of. The parser slows down with the square of the element depth and
+// of the number of attributes in one tag, so the head is cut before the first tag that would go past a
+// budget; a real head has a few hundred tags with a handful of attributes each. Nothing when `deadline`
+// passes first.
+std::optional<QByteArray> headOf(const QByteArray& html, const QDeadlineTimer& deadline)
 {
     constexpr qsizetype maxBytes = 1024 * 1024;
     constexpr int maxStartTags = 4096;
-    qsizetype end = std::min(html.size(), maxBytes);
+    constexpr int maxAttributesPerTag = 256;
+    constexpr int maxAttributes = 16384;
+    const QByteArrayView text = QByteArrayView(html).first(std::min(html.size(), maxBytes));
+    qsizetype end = text.size();
     int startTags = 0;
-    for (qsizetype i = 0; i + 1 < end; ++i) {
-        if (html[i] != '<') {
+    int attributes = 0;
+    qsizetype i = 0;
+    while ((i = text.indexOf('<', i)) >= 0 && i + 1 < text.size()) {
+        const char next = text[i + 1];
+        if (next == '!' || next == '?') {
+            // A comment runs to "-->", a doctype or processing instruction to the next '>'.
+            const bool comment = text.sliced(i).startsWith("<!--");
+            const qsizetype close = comment ? text.indexOf("-->", i + 4) : text.indexOf('>', i + 2);
+            if (close < 0) {
+                end = i;
+                break;
+            }
+            i = close + (comment ? 3 : 1);
             continue;
         }
-        const char next = html[i + 1];
-        if ((next >= 'a' && next <= 'z') || (next >= 'A' && next <= 'Z')) {
-            const QByteArrayView rest =
-                QByteArrayView(html).sliced(i + 1, std::min<qsizetype>(4, end - i - 1));
-            if (rest.compare("body", Qt::CaseInsensitive) == 0 || ++startTags >= maxStartTags) {
+        const bool closing = next == '/';
+        const qsizetype nameStart = i + (closing ? 2 : 1);
+        qsizetype nameEnd = nameStart;
+        if (nameStart >= text.size() || !((text[nameStart] >= 'a' && text[nameStart] <= 'z') ||
+                                          (text[nameStart] >= 'A' && text[nameStart] <= 'Z'))) {
+            ++i; // a '<' in text
+            continue;
+        }
+        while (nameEnd < text.size() && isTagNameChar(text[nameEnd])) {
+            ++nameEnd;
+        }
+        const QByteArray name = text.sliced(nameStart, nameEnd - nameStart).toByteArray().toLower();
+        if (closing) {
+            if (name == "head") {
                 end = i;
                 break;
             }
-        } else if (next == '/') {
-            const QByteArrayView rest =
-                QByteArrayView(html).sliced(i + 2, std::min<qsizetype>(4, end - i - 2));
-            if (rest.compare("head", Qt::CaseInsensitive) == 0) {
-                end = i;
+            i = nameEnd;
+            continue;
+        }
+        if (name == "body" || ++startTags > maxStartTags) {
+            end = i;
+            break;
+        }
+        if (startTags % 64 == 0 && deadline.hasExpired()) {
+            return std::nullopt;
+        }
+        qsizetype tagEnd = -1;
+        const int count = attributeCount(text, nameEnd, tagEnd);
+        attributes += count;
+        if (tagEnd < 0 || count > maxAttributesPerTag || attributes > maxAttributes) {
+            end = i;
+            break;
+        }
+        i = tagEnd;
+        // The text of these elements is not markup: a '<' in a script is not a tag.
+        if (name == "plaintext") {
+            break;
+        }
+        if (name == "script" || name == "style" || name == "title" || name == "textarea" || name == "xmp" ||
+            name == "iframe" || name == "noembed" || name == "noframes") {
+            const qsizetype close = indexOfNoCase(text, "</" + name, i);
+            if (close < 0) {
                 break;
             }
+            i = close;
         }
     }
     return html.first(end);
@@ -211,8 +354,10 @@ QByteArray LinkMetadataService::previewJpeg(const QByteArray& bytes)
     }
     // Only JPEG is decoded at a smaller size directly; other handlers that accept a scaled size decode the
     // whole picture first.
+    // It decodes at no less than an eighth of each side.
     const bool decodesScaled = reader.format() == "jpeg";
-    if (!decodesScaled && qint64(size.width()) * size.height() > maxDecodedPixels) {
+    const qint64 pixels = qint64(size.width()) * size.height();
+    if (pixels > (decodesScaled ? maxDecodedPixels * 64 : maxDecodedPixels)) {
         return {};
     }
     if (size.width() > previewDecodeSide || size.height() > previewDecodeSide) {
@@ -285,13 +430,15 @@ public:
     {
         m_result.domain = domain;
         m_deadline.start();
+        m_limit = QDeadlineTimer(LinkMetadataService::timeout);
         get(url, LinkMetadataService::maxPageBytes, true, 0, [this](std::optional<Response> page) {
             if (!page) {
                 finish();
                 return;
             }
-            QtConcurrent::run([page = std::move(*page)] {
-                return LinkMetadataService::parsePage(page.body, page.url, page.contentType);
+            // The parser stops where the fetch gives up.
+            QtConcurrent::run(&m_service.m_workers, [page = std::move(*page), deadline = m_limit] {
+                return LinkMetadataService::parsePage(page.body, page.url, page.contentType, deadline);
             }).then(this, [this](const LinkMetadataService::Page& parsed) {
                 if (m_finished) {
                     return;
@@ -381,6 +528,8 @@ private:
                                                 : "image/avif,image/webp,image/png,image/*;q=0.8");
 
         QNetworkReply* reply = m_service.m_network->get(request);
+        // Received bytes wait in a small buffer, not in memory without end, while the main thread is busy.
+        reply->setReadBufferSize(256 * 1024);
         m_reply = reply;
         auto body = std::make_shared<QByteArray>();
         auto cut = std::make_shared<bool>(false);
@@ -436,7 +585,7 @@ private:
 
     void saveImage(const QByteArray& bytes)
     {
-        QtConcurrent::run([bytes] {
+        QtConcurrent::run(&m_service.m_workers, [bytes] {
             return LinkMetadataService::previewJpeg(bytes);
         }).then(this, [this](const QByteArray& jpeg) {
             if (m_finished) {
@@ -494,6 +643,7 @@ private:
     std::function<void(LinkMetadata)> m_done;
     LinkMetadata m_result;
     QTimer m_deadline;
+    QDeadlineTimer m_limit; // the same limit, for work off the main thread
     QPointer<QNetworkReply> m_reply;
     bool m_finished = false;
 };
@@ -508,6 +658,8 @@ LinkMetadataService::LinkMetadataService(MediaStorageService& media, std::functi
 {
     // The address checks mean something only when we connect to the address ourselves.
     m_network->setProxy(QNetworkProxy::NoProxy);
+    // One page or picture at a time: a link preview is never worth more than one core.
+    m_workers.setMaxThreadCount(1);
 }
 
 LinkMetadataService::~LinkMetadataService() = default;
@@ -567,9 +719,14 @@ void LinkMetadataService::fetchMetadata(const QUrl& url, QObject* context,
 }
 
 LinkMetadataService::Page LinkMetadataService::parsePage(const QByteArray& html, const QUrl& pageUrl,
-                                                         const QByteArray& contentType)
+                                                         const QByteArray& contentType,
+                                                         QDeadlineTimer deadline)
 {
-    const QByteArray utf8 = decodeHtml(headOf(html), contentType).toUtf8();
+    const std::optional<QByteArray> head = headOf(html, deadline);
+    if (!head || deadline.hasExpired()) {
+        return {};
+    }
+    const QByteArray utf8 = decodeHtml(*head, contentType).toUtf8();
     GumboOutput* output =
         gumbo_parse_with_options(&kGumboDefaultOptions, utf8.constData(), size_t(utf8.size()));
     std::optional<QString> documentTitle;

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QThreadPool>
 #include <QUrl>
 
 #include <chrono>
@@ -76,8 +78,10 @@ public:
         std::optional<QUrl> image;
     };
     // The title (og:title, else the document's title) and preview image (og:image, else twitter:image,
-    // resolved against `pageUrl`) of an HTML document.
-    static Page parsePage(const QByteArray& html, const QUrl& pageUrl, const QByteArray& contentType = {});
+    // resolved against `pageUrl`) of an HTML document, read from its head only; nothing when `deadline`
+    // passes before the head was read.
+    static Page parsePage(const QByteArray& html, const QUrl& pageUrl, const QByteArray& contentType = {},
+                          QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever));
 
 private:
     friend class LinkFetch;
@@ -87,4 +91,6 @@ private:
     AddressPolicy m_policy;
     HostResolver m_resolver;
     std::unique_ptr<QNetworkAccessManager> m_network;
+    // Reads pages and decodes preview pictures; never the pool that saves clips.
+    QThreadPool m_workers;
 };

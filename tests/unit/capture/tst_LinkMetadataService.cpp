@@ -1,3 +1,4 @@
+#include "FloodServer.h"
 #include "LocalHttpServer.h"
 #include "TestSupport.h"
 #include "capture/LinkMetadataService.h"
@@ -8,6 +9,7 @@
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QtConcurrent>
 #include <QtTest>
 
 namespace {
@@ -244,6 +246,93 @@ private Q_SLOTS:
         QCOMPARE(bigImage->title, QStringLiteral("Big image"));
         QVERIFY(!bigImage->heroImageFilename);
         QVERIFY(f.mediaFiles().isEmpty());
+    }
+
+    // A page made to keep an HTML parser busy for minutes: one tag with 150,000 attributes. What comes
+    // before it is read, the tag and what follows are not, and the parser stops at the time limit.
+    void parserBombsAreCutShort()
+    {
+        QByteArray bomb = "<html><head><title>Plain</title><meta property=\"og:title\" content=\"Early\">"
+                          "<meta property=\"og:image\" content=\"/early.png\"><meta";
+        for (int i = 0; i < 150000; ++i) {
+            bomb += ' ' + QByteArray::number(i, 36);
+        }
+        bomb += "><meta property=\"og:title\" content=\"Late\"></head><body></body></html>";
+        QVERIFY(bomb.size() < 1024 * 1024);
+        const QUrl pageUrl(QStringLiteral("https://news.example/a"));
+        const LinkMetadataService::Page page = LinkMetadataService::parsePage(bomb, pageUrl);
+        QCOMPARE(page.title, QStringLiteral("Early"));
+        QCOMPARE(page.image, QUrl(QStringLiteral("https://news.example/early.png")));
+        // Markup inside a script or a value is not taken for tags.
+        const LinkMetadataService::Page quoted = LinkMetadataService::parsePage(
+            "<head><script>if (a<b) x = '<body>';</script><meta name=\"x\" content=\"a>b<body>\">"
+            "<meta property=\"og:title\" content=\"After\"></head>",
+            pageUrl);
+        QCOMPARE(quoted.title, QStringLiteral("After"));
+        // A limit that has passed stops the parser before it starts.
+        QVERIFY(!LinkMetadataService::parsePage(bomb, pageUrl, {}, QDeadlineTimer(0)).title);
+
+        // Two such links copied at once leave the pool that saves clips free.
+        LinkFixture f;
+        f.server.setHandler([&](const LocalHttpServer::Request&) {
+            return LocalHttpServer::Response{200, bomb, {{"Content-Type", "text/html"}}};
+        });
+        QList<LinkMetadata> answers;
+        for (int i = 0; i < 2; ++i) {
+            f.service.fetchMetadata(QUrl(f.link(QStringLiteral("/bomb"))), &f.service,
+                                    [&](LinkMetadata metadata) { answers.append(metadata); });
+        }
+        QTRY_COMPARE(f.server.requests.size(), 2);
+        const QFuture<int> save = QtConcurrent::run([] { return 1; });
+        QTRY_VERIFY_WITH_TIMEOUT(save.isFinished(), 1000);
+        QTRY_COMPARE_WITH_TIMEOUT(answers.size(), 2, int(LinkMetadataService::timeout.count()) + 1000);
+        QCOMPARE(answers[0].title, QStringLiteral("Early"));
+        QCOMPARE(answers[1].title, QStringLiteral("Early"));
+    }
+
+    // A server that sends without end: the connection is closed once the cap or the time limit is
+    // reached, not only the reading.
+    void endlessAnswersAreHungUpOn_data()
+    {
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<bool>("trickle");
+        QTest::addColumn<bool>("asImage");
+        QTest::addColumn<QString>("title");
+        const QByteArray html = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n\r\n<title>Flood</title>";
+        const QByteArray image = "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\n\r\n";
+        QTest::newRow("page past its cap") << html << false << false << "Flood";
+        QTest::newRow("picture past its cap") << image << false << true << "With picture";
+        QTest::newRow("page that never ends") << html << true << false << siteName;
+        QTest::newRow("long content length")
+            << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 9000000000\r\n\r\n<title>Long</title>") << false
+            << false << "Long";
+    }
+
+    void endlessAnswersAreHungUpOn()
+    {
+        QFETCH(QByteArray, head);
+        QFETCH(bool, trickle);
+        QFETCH(bool, asImage);
+        QFETCH(QString, title);
+
+        LinkFixture f;
+        FloodServer flood(head, trickle);
+        QVERIFY(flood.port() != 0);
+        const QString floodLink = QStringLiteral("http://%1:%2/x").arg(siteName).arg(flood.port());
+        f.server.setHandler([&](const LocalHttpServer::Request&) {
+            return LocalHttpServer::Response{
+                200, "<title>With picture</title><meta property=\"og:image\" content=\"" +
+                         floodLink.toUtf8() + "\">"};
+        });
+        const auto answer = f.fetch(QUrl(asImage ? f.link(QStringLiteral("/page")) : floodLink),
+                                    int(LinkMetadataService::timeout.count()) + 2000);
+        QCOMPARE(answer->title.value_or(siteName), title);
+        QVERIFY(!answer->heroImageFilename);
+        QTRY_VERIFY_WITH_TIMEOUT(flood.closedByPeer(), 2000);
+        // What was sent beyond the cap is what the socket buffers held when the connection went.
+        const qint64 cap = asImage ? LinkMetadataService::maxImageBytes : LinkMetadataService::maxPageBytes;
+        QVERIFY2(flood.sent() < cap + 16 * 1024 * 1024, qPrintable(QString::number(flood.sent())));
+        QCOMPARE(flood.connections(), 1);
     }
 
     void hostRules_data()
