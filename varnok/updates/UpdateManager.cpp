@@ -180,6 +180,12 @@ std::optional<AppUpdateInfo> AppUpdateInfo::fromJson(const QByteArray& json)
     return info;
 }
 
+QByteArray AppUpdateInfo::signedStatement() const
+{
+    return "varnok update\nversion " + version.toUtf8() + "\nbuild " + QByteArray::number(buildNumber) +
+           "\nsha256 " + sha256.toLower().toLatin1() + '\n';
+}
+
 QJsonObject AppUpdateInfo::toJson() const
 {
     QJsonObject object{
@@ -316,7 +322,15 @@ void UpdateManager::checkForUpdates(bool manual)
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setTransferTimeout(int(std::chrono::milliseconds(requestTimeout).count()));
     QNetworkReply* reply = m_network->get(request);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, manual] {
+    reply->setReadBufferSize(64 * 1024);
+    auto body = std::make_shared<QByteArray>();
+    connect(reply, &QNetworkReply::readyRead, this, [reply, body] {
+        body->append(reply->read(feedLimit + 1 - body->size()));
+        if (body->size() > feedLimit) {
+            reply->abort();
+        }
+    });
+    connect(reply, &QNetworkReply::finished, this, [this, reply, body, manual] {
         reply->deleteLater();
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         if (!status.isValid()) {
@@ -327,9 +341,19 @@ void UpdateManager::checkForUpdates(bool manual)
             finishCheck(manual, UpdateCheckStatus::error(serverErrorMessage));
             return;
         }
-        const std::optional<AppUpdateInfo> info = AppUpdateInfo::fromJson(reply->readAll());
+        body->append(reply->read(feedLimit + 1 - body->size()));
+        const std::optional<AppUpdateInfo> info =
+            body->size() > feedLimit ? std::nullopt : AppUpdateInfo::fromJson(*body);
         if (!info) {
             finishCheck(manual, UpdateCheckStatus::error(checkFailedMessage));
+            return;
+        }
+        // With a key to check against, a release whose signature does not hold for what the feed says of it
+        // (an old release offered as a new one) is not offered at all.
+        if (!m_options.publicKey.isEmpty() && m_options.currentBuildNumber < info->buildNumber &&
+            !hasValidSignature(*info, m_options.publicKey)) {
+            m_lastErrorCode = 4;
+            finishCheck(manual, UpdateCheckStatus::error(signatureMessage));
             return;
         }
         const QDateTime now = Clock::shared().now();
@@ -354,6 +378,11 @@ void UpdateManager::downloadAndInstall(const AppUpdateInfo& info)
     // One installation at a time: two would replace the same bundle at once.
     if (m_status.kind == UpdateCheckStatus::Kind::downloading ||
         m_status.kind == UpdateCheckStatus::Kind::installing) {
+        return;
+    }
+    // Never back, never sideways: the build number is part of what the signature covers.
+    if (info.buildNumber <= m_options.currentBuildNumber) {
+        fail({notNewerMessage, 6});
         return;
     }
     const QUrl url(info.downloadURL, QUrl::StrictMode);
@@ -381,34 +410,58 @@ void UpdateManager::downloadAndInstall(const AppUpdateInfo& info)
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setTransferTimeout(int(std::chrono::milliseconds(downloadStallTimeout).count()));
     QNetworkReply* reply = m_network->get(request);
-    auto writeFailed = std::make_shared<QString>();
-    connect(reply, &QNetworkReply::readyRead, this, [reply, file, writeFailed] {
-        const QByteArray chunk = reply->readAll();
-        if (writeFailed->isEmpty() && file->write(chunk) != chunk.size()) {
-            *writeFailed = file->errorString();
+    reply->setReadBufferSize(1024 * 1024);
+    auto writeFailed = std::make_shared<std::optional<Failure>>();
+    const qint64 limit = m_options.maxDownloadBytes;
+    // Written to the file as it comes; the connection is closed as soon as the release is known to be
+    // larger than any release can be.
+    const auto store = [reply, file, writeFailed, limit] {
+        if (*writeFailed) {
+            return;
+        }
+        const QByteArray chunk = reply->read(limit + 1 - file->size());
+        if (file->size() + chunk.size() > limit) {
+            *writeFailed = Failure{tooLargeMessage, 7};
+        } else if (file->write(chunk) != chunk.size()) {
+            *writeFailed = Failure{file->errorString()};
+        }
+        if (*writeFailed) {
+            reply->abort();
+        }
+    };
+    connect(reply, &QNetworkReply::metaDataChanged, this, [reply, writeFailed, limit] {
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (!*writeFailed && length.isValid() && length.toLongLong() > limit) {
+            *writeFailed = Failure{tooLargeMessage, 7};
             reply->abort();
         }
     });
-    connect(reply, &QNetworkReply::finished, this, [this, reply, file, writeFailed, info, work, workFolder] {
-        reply->deleteLater();
-        if (!writeFailed->isEmpty()) {
-            fail({*writeFailed});
-            return;
-        }
-        if (reply->error() != QNetworkReply::NoError) {
-            fail({reply->errorString()});
-            return;
-        }
-        file->write(reply->readAll());
-        file->close();
-        const QString image = QDir(workFolder).filePath(QStringLiteral("update.dmg"));
-        if (!file->rename(image)) {
-            fail({file->errorString()});
-            return;
-        }
-        setStatus(UpdateCheckStatus::downloading(0.7));
-        installDownloaded(info, work);
-    });
+    connect(reply, &QNetworkReply::readyRead, this, store);
+    connect(reply, &QNetworkReply::finished, this,
+            [this, reply, file, writeFailed, store, info, work, workFolder] {
+                reply->deleteLater();
+                if (*writeFailed) {
+                    fail(**writeFailed);
+                    return;
+                }
+                if (reply->error() != QNetworkReply::NoError) {
+                    fail({reply->errorString()});
+                    return;
+                }
+                store();
+                if (*writeFailed) {
+                    fail(**writeFailed);
+                    return;
+                }
+                file->close();
+                const QString image = QDir(workFolder).filePath(QStringLiteral("update.dmg"));
+                if (!file->rename(image)) {
+                    fail({file->errorString()});
+                    return;
+                }
+                setStatus(UpdateCheckStatus::downloading(0.7));
+                installDownloaded(info, work);
+            });
 }
 
 void UpdateManager::installDownloaded(const AppUpdateInfo& info, const std::shared_ptr<QTemporaryDir>& work)
@@ -461,12 +514,21 @@ UpdateManager::verify(const QString& imagePath, const AppUpdateInfo& info, const
     if (info.sha256.isEmpty() || lowerHexSha256(data, size) != info.sha256.toLower()) {
         return Failure{checksumMessage, 1};
     }
-    const auto signature =
-        QByteArray::fromBase64Encoding(info.signature.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-    if (info.signature.isEmpty() || !signature || !verifyEd25519(publicKey, *signature, data, size)) {
+    // The checksum matched, so the signature over the statement that names it covers these bytes too.
+    if (!hasValidSignature(info, publicKey)) {
         return Failure{signatureMessage, 4};
     }
     return std::nullopt;
+}
+
+bool UpdateManager::hasValidSignature(const AppUpdateInfo& info, const QByteArray& publicKey)
+{
+    const auto signature =
+        QByteArray::fromBase64Encoding(info.signature.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    const QByteArray statement = info.signedStatement();
+    return !info.signature.isEmpty() && signature && !info.sha256.isEmpty() &&
+           verifyEd25519(publicKey, *signature, reinterpret_cast<const uchar*>(statement.constData()),
+                         statement.size());
 }
 
 std::optional<UpdateManager::Failure>

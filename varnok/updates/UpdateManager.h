@@ -27,8 +27,13 @@ struct AppUpdateInfo {
     QString downloadURL;
     QString sha256;
     QString releaseNotes;
-    // Base64 of the Ed25519 signature over the image; not required by the decoding, required to install.
+    // Base64 of the Ed25519 signature over `signedStatement()`; not required by the decoding, required to
+    // install.
     QString signature;
+
+    // What the release's signature covers: its version and build number together with the image's checksum,
+    // so that an old release cannot be offered under a newer build number.
+    QByteArray signedStatement() const;
 
     // Nothing when a required field is missing or of the wrong type.
     static std::optional<AppUpdateInfo> fromJson(const QByteArray& json);
@@ -93,6 +98,13 @@ public:
         QStringLiteral("The update's signature is missing or invalid.");
     static inline const QString notBundledMessage =
         QStringLiteral("This copy of varnok was not installed as varnok.app and cannot update itself.");
+    static inline const QString notNewerMessage =
+        QStringLiteral("This update is not newer than the version you have and was not installed.");
+    static inline const QString tooLargeMessage =
+        QStringLiteral("The update is larger than any release of varnok and was not installed.");
+    // The largest image and feed that are downloaded; a server that sends more is hung up on.
+    static constexpr qint64 downloadLimit = 512 * 1024 * 1024;
+    static constexpr qint64 feedLimit = 1024 * 1024;
 
     struct Options {
         qint64 currentBuildNumber;
@@ -105,6 +117,8 @@ public:
         std::function<void()> terminate;
         // Copies the new bundle into place; the file system's copy when empty.
         std::function<bool(const QString& from, const QString& to, QString* error)> copyItem;
+        // At most this much is downloaded for one update.
+        qint64 maxDownloadBytes = downloadLimit;
 
         static Options fromBuild();
     };
@@ -155,6 +169,8 @@ private:
 
     static std::optional<Failure> verify(const QString& imagePath, const AppUpdateInfo& info,
                                          const QByteArray& publicKey);
+    // The release's signature is good for what the feed says of it.
+    static bool hasValidSignature(const AppUpdateInfo& info, const QByteArray& publicKey);
     // Runs on a pool thread over its own copies of what it needs, never over the manager.
     static std::optional<Failure>
     install(UpdateInstaller& installer, const QString& installedBundlePath,

@@ -1,3 +1,4 @@
+#include "FloodServer.h"
 #include "LocalHttpServer.h"
 #include "TestSupport.h"
 #include "platform/x11/ArchiveUpdateInstaller.h"
@@ -5,6 +6,7 @@
 
 #include <QCryptographicHash>
 #include <QJsonDocument>
+#include <QProcess>
 #include <QThread>
 #include <QtTest>
 
@@ -191,13 +193,15 @@ struct UpdateFixture {
     AppUpdateInfo release(const QByteArray& archive)
     {
         image = archive;
-        return AppUpdateInfo{QStringLiteral("2.0.0"),
-                             11,
-                             QStringLiteral("2026-12-01"),
-                             server.url(QStringLiteral("/update.tar.gz")).toString(),
-                             sha256(archive),
-                             QStringLiteral("Faster."),
-                             key.sign(archive)};
+        AppUpdateInfo info{QStringLiteral("2.0.0"),
+                           11,
+                           QStringLiteral("2026-12-01"),
+                           server.url(QStringLiteral("/update.tar.gz")).toString(),
+                           sha256(archive),
+                           QStringLiteral("Faster."),
+                           {}};
+        info.signature = key.sign(info.signedStatement());
+        return info;
     }
 
     void setFeed(int status, const QByteArray& body) { feed = LocalHttpServer::Response{status, body}; }
@@ -274,6 +278,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("manual");
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("sign"); // with the fixture's key, as published releases are
 
         const QByteArray newer = "{\"version\":\"2.0.0\",\"buildNumber\":11,\"releaseDate\":\"2026-12-01\", "
                                  "\"downloadURL\":\"https://updates.example/"
@@ -285,17 +290,23 @@ private Q_SLOTS:
             "{\"version\":\"2.0.0\",\"buildNumber\":11,\"releaseDate\":\"2026-12-01\", "
             "\"downloadURL\":\"https://updates.example/varnok.tar.gz\",\"sha256\":\"00\"}";
         using Kind = UpdateCheckStatus::Kind;
-        QTest::newRow("newer build") << 200 << newer << true << int(Kind::updateAvailable) << QString();
+        QTest::newRow("newer build") << 200 << newer << true << int(Kind::updateAvailable) << QString()
+                                     << true;
         QTest::newRow("same build, any version text")
-            << 200 << same << true << int(Kind::upToDate) << QString();
+            << 200 << same << true << int(Kind::upToDate) << QString() << true;
         QTest::newRow("503, manual") << 503 << newer << true << int(Kind::error)
-                                     << UpdateManager::serverErrorMessage;
-        QTest::newRow("503, automatic") << 503 << newer << false << int(Kind::idle) << QString();
+                                     << UpdateManager::serverErrorMessage << true;
+        QTest::newRow("503, automatic") << 503 << newer << false << int(Kind::idle) << QString() << true;
         QTest::newRow("missing field, manual")
-            << 200 << noNotes << true << int(Kind::error) << UpdateManager::checkFailedMessage;
-        QTest::newRow("missing field, automatic") << 200 << noNotes << false << int(Kind::idle) << QString();
+            << 200 << noNotes << true << int(Kind::error) << UpdateManager::checkFailedMessage << true;
+        QTest::newRow("missing field, automatic")
+            << 200 << noNotes << false << int(Kind::idle) << QString() << true;
         QTest::newRow("no server, manual")
-            << 0 << QByteArray() << true << int(Kind::error) << UpdateManager::checkFailedMessage;
+            << 0 << QByteArray() << true << int(Kind::error) << UpdateManager::checkFailedMessage << true;
+        QTest::newRow("newer build, unsigned")
+            << 200 << newer << true << int(Kind::error) << UpdateManager::signatureMessage << false;
+        QTest::newRow("newer build, unsigned, automatic")
+            << 200 << newer << false << int(Kind::idle) << QString() << false;
     }
 
     void checks()
@@ -305,8 +316,13 @@ private Q_SLOTS:
         QFETCH(bool, manual);
         QFETCH(int, kind);
         QFETCH(QString, message);
+        QFETCH(bool, sign);
 
         UpdateFixture f;
+        if (auto info = AppUpdateInfo::fromJson(body); info && sign) {
+            info->signature = f.key.sign(info->signedStatement());
+            body = QJsonDocument(info->toJson()).toJson();
+        }
         if (httpStatus == 0) {
             // A port nobody listens on.
             LocalHttpServer gone;
@@ -432,6 +448,48 @@ private Q_SLOTS:
         QCOMPARE(f.terminations, 1);
     }
 
+    // The publishing steps of the README, with the script they name, make a release varnok installs.
+    void installsAReleaseSignedByThePublishingScript()
+    {
+        UpdateFixture f;
+        const QString folder = f.env.folder.path();
+        const QString archive = folder + "/varnok-2.1.0.tar.gz";
+        UpdateFixture::writeFile(archive, makeArchive(goodBundle("published program")));
+        QProcess sign;
+        sign.setWorkingDirectory(folder);
+        sign.start("/bin/sh",
+                   {"-c",
+                    "openssl genpkey -algorithm ed25519 -out release-key.pem && "
+                    "openssl pkey -in release-key.pem -pubout -outform DER | tail -c 32 | base64 > public && "
+                    "\"$0\" varnok-2.1.0.tar.gz 2.1.0 12 \"$1\" release-key.pem 'Quick & \"safe\"'",
+                    QStringLiteral(VARNOK_SOURCE_DIR "/scripts/sign-release"),
+                    f.server.url(QStringLiteral("/update.tar.gz")).toString()});
+        QVERIFY(sign.waitForFinished(20000));
+        QCOMPARE(sign.exitCode(), 0);
+        const std::optional<AppUpdateInfo> info = AppUpdateInfo::fromJson(sign.readAllStandardOutput());
+        QVERIFY(info);
+        QCOMPARE(info->buildNumber, 12);
+        QCOMPARE(info->releaseNotes, QStringLiteral("Quick & \"safe\""));
+
+        UpdateManager::Options options{
+            .currentBuildNumber = 10,
+            .currentVersion = QStringLiteral("1.2.0"),
+            .publicKey = QByteArray::fromBase64(readFile(folder + "/public").trimmed()),
+            .installedBundlePath = f.installed,
+            .terminate = [&] { ++f.terminations; },
+        };
+        f.manager = std::make_unique<UpdateManager>(f.env.settings(), *f.env.defaults, *f.installer, options);
+        f.image = readFile(archive);
+        f.setFeed(200, QJsonDocument(info->toJson()).toJson());
+        f.manager->checkForUpdates(true);
+        QVERIFY(f.waitUntilSettled());
+        QCOMPARE(f.manager->status().kind, UpdateCheckStatus::Kind::updateAvailable);
+        f.manager->downloadAndInstall(*info);
+        QVERIFY(f.waitUntilSettled());
+        QCOMPARE(f.manager->status(), UpdateCheckStatus::readyToRestart());
+        QCOMPARE(readFile(f.installed + "/bin/varnok"), QByteArray("published program"));
+    }
+
     void refusedImages_data()
     {
         QTest::addColumn<QList<ArchiveEntry>>("entries");
@@ -445,6 +503,14 @@ private Q_SLOTS:
         QTest::newRow("signed by another key") << good << "other key" << UpdateManager::signatureMessage;
         QTest::newRow("signature not Base64")
             << good << "garbled signature" << UpdateManager::signatureMessage;
+        // An old release, rightly signed, offered under a newer build number.
+        QTest::newRow("old release as a newer build")
+            << good << "old build" << UpdateManager::signatureMessage;
+        QTest::newRow("other version name") << good << "other version" << UpdateManager::signatureMessage;
+        QTest::newRow("signature over the archive alone")
+            << good << "archive signature" << UpdateManager::signatureMessage;
+        QTest::newRow("release not newer") << good << "same build link" << UpdateManager::notNewerMessage;
+        QTest::newRow("older release") << good << "older build link" << UpdateManager::notNewerMessage;
         QTest::newRow("invalid link") << good << "invalid link" << UpdateManager::invalidLinkMessage;
         QTest::newRow("plain http elsewhere") << good << "http link" << UpdateManager::invalidLinkMessage;
         QTest::newRow("no varnok.app")
@@ -517,7 +583,20 @@ private Q_SLOTS:
         } else if (change == "no signature") {
             info.signature.clear();
         } else if (change == "other key") {
-            info.signature = SigningKey().sign(archive);
+            info.signature = SigningKey().sign(info.signedStatement());
+        } else if (change == "old build") {
+            info.buildNumber = 9;
+            info.signature = f.key.sign(info.signedStatement());
+            info.buildNumber = 11;
+        } else if (change == "other version") {
+            info.version = QStringLiteral("1.0.0");
+            info.signature = f.key.sign(info.signedStatement());
+            info.version = QStringLiteral("2.0.0");
+        } else if (change == "archive signature") {
+            info.signature = f.key.sign(archive);
+        } else if (change.endsWith("build link")) {
+            info.buildNumber = change.startsWith("same") ? 10 : 3;
+            info.signature = f.key.sign(info.signedStatement());
         } else if (change == "garbled signature") {
             info.signature = QStringLiteral("not*base64!");
         } else if (change == "invalid link") {
@@ -539,9 +618,64 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(f.env.folder.filePath("escaped")));
         // Nothing of the attempt is left behind.
         QTRY_COMPARE(f.workFolders(), QStringList());
-        if (change.contains("link")) {
+        if (change.contains("link")) { // refused before anything is downloaded
             QCOMPARE(f.server.requests.size(), 0);
         }
+    }
+
+    // A feed that offers an old release under a newer build number is not believed.
+    void downgradeFeedIsRefused()
+    {
+        UpdateFixture f;
+        AppUpdateInfo info = f.release(makeArchive(goodBundle()));
+        info.buildNumber = 8;
+        info.signature = f.key.sign(info.signedStatement());
+        info.buildNumber = 12;
+        f.setFeed(200, QJsonDocument(info.toJson()).toJson());
+        f.manager->checkForUpdates(true);
+        QVERIFY(f.waitUntilSettled());
+        QCOMPARE(f.manager->status(), UpdateCheckStatus::error(UpdateManager::signatureMessage));
+        QVERIFY(!f.manager->availableUpdate());
+        f.manager->checkForUpdates(false);
+        QVERIFY(f.waitUntilSettled());
+        QCOMPARE(f.manager->status(), UpdateCheckStatus::idle());
+        QVERIFY(!f.manager->availableUpdate());
+        QCOMPARE(f.server.requests.size(), 2); // the feed, twice; never the image
+    }
+
+    // A download server that never stops sending is hung up on at the limit.
+    void endlessDownloadIsHungUpOn_data()
+    {
+        QTest::addColumn<QByteArray>("head");
+        QTest::newRow("no length") << QByteArray("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n");
+        QTest::newRow("huge length") << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 9000000000\r\n\r\n");
+    }
+
+    void endlessDownloadIsHungUpOn()
+    {
+        QFETCH(QByteArray, head);
+        UpdateFixture f;
+        FloodServer flood(head);
+        UpdateManager::Options options{
+            .currentBuildNumber = 10,
+            .currentVersion = QStringLiteral("1.2.0"),
+            .publicKey = f.key.publicKey(),
+            .installedBundlePath = f.installed,
+            .terminate = [&] { ++f.terminations; },
+            .copyItem = {},
+            .maxDownloadBytes = 4 * 1024 * 1024,
+        };
+        f.manager = std::make_unique<UpdateManager>(f.env.settings(), *f.env.defaults, *f.installer, options);
+        AppUpdateInfo info = f.release(makeArchive(goodBundle()));
+        info.downloadURL = QStringLiteral("http://127.0.0.1:%1/update.tar.gz").arg(flood.port());
+        f.manager->downloadAndInstall(info);
+        QVERIFY(f.waitUntilSettled(20000));
+        QCOMPARE(f.manager->status(), UpdateCheckStatus::error(UpdateManager::tooLargeMessage));
+        QTRY_VERIFY(flood.closedByPeer());
+        QVERIFY2(flood.sent() < options.maxDownloadBytes + 16 * 1024 * 1024,
+                 qPrintable(QString::number(flood.sent())));
+        QCOMPARE(readFile(f.installed + "/bin/varnok"), QByteArray("old program"));
+        QTRY_COMPARE(f.workFolders(), QStringList());
     }
 
     void failedCopyRestoresTheOldBundle()
