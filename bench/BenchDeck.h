@@ -1,10 +1,10 @@
 #pragma once
 
 // A deck of clips in memory for the benchmarks, with the services a deck needs.
-#include "app/NotificationCenter.h"
-#include "capture/ContentHash.h"
+#include "core/NotificationCenter.h"
 #include "deck/DeckCacheManager.h"
-#include "platform/fake/FakeServices.h"
+#include "fake/FakeServices.h"
+#include "model/ContentHash.h"
 #include "settings/AppSettings.h"
 #include "settings/UserDefaults.h"
 #include "statistics/AppStatisticsManager.h"
@@ -38,7 +38,7 @@ struct BenchDeck {
     BenchDeck(int size, const std::function<DeckItemPtr(int)>& clip)
         : media(folder.path())
         , defaults(folder.filePath(QStringLiteral("varnok.conf")))
-        , settings(defaults, loginItems, trust, NotificationCenter::shared())
+        , settings(defaults, loginItems, trust)
         , statistics(defaults)
         , deck(media, settings, statistics)
     {

@@ -1,7 +1,7 @@
 // Hash throughput and the text builder's classification at the sizes users copy.
-#include "capture/ContentHash.h"
 #include "capture/ImagePayloadBuilder.h"
 #include "capture/TextPayloadBuilder.h"
+#include "model/ContentHash.h"
 #include "storage/MediaStorageService.h"
 
 #include <benchmark/benchmark.h>

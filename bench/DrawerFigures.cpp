@@ -94,11 +94,10 @@ int main(int argc, char* argv[])
     BenchDeck bench(100'000, [start = QDateTime::currentDateTimeUtc().addDays(-30)](int i) {
         return makeClip(i, start.addSecs(i * 20));
     });
-    AppSettings::setShared(&bench.settings);
     DeckCacheManager& deck = bench.deck;
 
     // As the application does at start-up: the drawer's window and views are made once.
-    DeckPanel panel;
+    DeckPanel panel(&bench.settings);
     QScreen* screen = QGuiApplication::primaryScreen();
     settle(300);
     qint64 before = residentKiB();

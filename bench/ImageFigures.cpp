@@ -5,9 +5,9 @@
 //   varnok-bench-images
 #include "BenchDeck.h"
 #include "capture/ImagePayloadBuilder.h"
+#include "fake/FakePasteboard.h"
 #include "paste/AutoPaster.h"
 #include "platform/PasteboardTypes.h"
-#include "platform/fake/FakePasteboard.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 // Time from pasteItem() to the text arriving in another application's entry, on the real X11 backend.
 // Run inside an X session with a window manager:
 //   tests/integration/run-in-xsession build/bin/varnok-bench-paste [rounds]
-#include "app/NotificationCenter.h"
+#include "core/NotificationCenter.h"
 #include "model/DeckItem.h"
 #include "model/PayloadReader.h"
 #include "paste/AutoPaster.h"

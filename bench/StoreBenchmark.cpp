@@ -6,11 +6,11 @@
 //   varnok-bench-store load DIR        open DIR's store and load the deck once (used by the measuring run)
 //   varnok-bench-store prune [DIR]     measure only the retention pass over half of DIR's store (changing
 //                                      it), or of a new one
-#include "app/NotificationCenter.h"
-#include "capture/ContentHash.h"
+#include "core/Clock.h"
+#include "core/NotificationCenter.h"
 #include "deck/DeckCacheManager.h"
-#include "model/Clock.h"
-#include "platform/fake/FakeServices.h"
+#include "fake/FakeServices.h"
+#include "model/ContentHash.h"
 #include "settings/AppSettings.h"
 #include "settings/UserDefaults.h"
 #include "statistics/AppStatisticsManager.h"
@@ -112,7 +112,7 @@ void generate(const QString& folder, int count)
 struct Services {
     explicit Services(const QString& folder)
         : defaults(folder + QStringLiteral("/varnok.conf"))
-        , settings(defaults, loginItems, trust, NotificationCenter::shared())
+        , settings(defaults, loginItems, trust)
         , statistics(defaults)
         , media(folder)
         , deck(media, settings, statistics)

@@ -23,6 +23,15 @@ cleanup() {
 trap cleanup EXIT
 
 fail() { echo "app-shell: $*"; exit 1; }
+# The varnok processes of this test: those that run with its runtime folder. A developer's own varnok on the
+# same machine is not ours to count.
+ours() {
+    for p in $(pgrep -x varnok || true); do
+        if tr '\0' '\n' < "/proc/$p/environ" 2>/dev/null | grep -qxF "XDG_RUNTIME_DIR=$XDG_RUNTIME_DIR"; then
+            echo "$p"
+        fi
+    done
+}
 
 # The top-level windows of class varnok that are mapped, one id per line.
 varnok_windows() { xdotool search --onlyvisible --class varnok 2>/dev/null | sort || true; }
@@ -81,7 +90,7 @@ for _ in $(seq 1 50); do
 done
 [ -n "$window" ] || fail "the second start did not bring up the settings window"
 kill -0 "$pid" || fail "the first instance ended"
-[ "$(pgrep -c -x varnok || true)" -le 1 ] || fail "two instances run"
+[ "$(ours | wc -l)" -le 1 ] || fail "two instances run"
 # Qt may make the window anew once it knows it draws with OpenGL: look it up again when it has settled.
 sleep 1
 window=$(xdotool search --onlyvisible --name '^varnok Settings$' | head -1)

@@ -372,8 +372,7 @@ private Q_SLOTS:
     {
         m_env = std::make_unique<TestEnvironment>();
         m_hotKeys = std::make_unique<X11HotKeyService>();
-        m_manager =
-            std::make_unique<GlobalShortcutManager>(*m_hotKeys, m_env->settings(), m_env->notifications);
+        m_manager = std::make_unique<GlobalShortcutManager>(*m_hotKeys, m_env->settings());
         m_manager->onHotKeyTriggered = [this] { ++m_presses; };
         m_manager->start();
         QVERIFY(m_manager->isRegistered());
@@ -444,7 +443,7 @@ private Q_SLOTS:
         xcb_key_symbols_free(symbols);
         xcb_disconnect(other);
         // Once it is free again, choosing it again works.
-        m_env->notifications.post(QStringLiteral("varnok.shortcutChanged"));
+        m_env->settings().setDrawerShortcutKeyCode(38);
         QVERIFY(m_manager->isRegistered());
         QCOMPARE(pressesAfter("ctrl+shift+j"), 1);
     }

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/NotificationCenter.h"
-#include "model/Clock.h"
-#include "platform/fake/FakeServices.h"
+#include "core/Clock.h"
+#include "core/NotificationCenter.h"
+#include "fake/FakeServices.h"
 #include "settings/AppSettings.h"
 #include "settings/UserDefaults.h"
 #include "statistics/AppStatisticsManager.h"
@@ -28,7 +28,7 @@ struct TestEnvironment {
     AppSettings& settings()
     {
         if (!m_settings) {
-            m_settings = std::make_unique<AppSettings>(*defaults, loginItems, trust, notifications);
+            m_settings = std::make_unique<AppSettings>(*defaults, loginItems, trust);
         }
         return *m_settings;
     }

@@ -1,32 +1,32 @@
 #include "AppDelegate.h"
 
 #include "AppLogo.h"
-#include "NotificationCenter.h"
 #include "PreviousAppTracker.h"
-#include "SettingsWindow.h"
 #include "SoundEffectPlayer.h"
 #include "StatusMenu.h"
 #include "capture/ImagePayloadBuilder.h"
-#include "capture/InstalledAppScanner.h"
 #include "capture/LinkMetadataService.h"
 #include "capture/PasteboardMonitor.h"
 #include "capture/TextPayloadBuilder.h"
+#include "core/NotificationCenter.h"
 #include "deck/DeckCacheManager.h"
 #include "drawer/DeckDrawerViewModel.h"
 #include "drawer/DeckImageProvider.h"
 #include "drawer/DeckKeyRouter.h"
 #include "drawer/DeckPanel.h"
 #include "drawer/TopControlBarViewModel.h"
+#include "keys/KeyCodes.h"
 #include "paste/AutoPaster.h"
 #include "paste/ClipboardKeeper.h"
-#include "platform/DesktopFileIndex.h"
+#include "platform/xdg/DesktopFileIndex.h"
+#include "platform/xdg/InstalledAppScanner.h"
 #include "settings/AppSettings.h"
-#include "settings/IgnoreAppsViewModel.h"
-#include "settings/SettingsWindowViewModel.h"
-#include "settings/ShortcutRecorder.h"
 #include "settings/UserDefaults.h"
+#include "settingsui/IgnoreAppsViewModel.h"
+#include "settingsui/SettingsWindow.h"
+#include "settingsui/SettingsWindowViewModel.h"
+#include "settingsui/ShortcutRecorder.h"
 #include "shortcuts/GlobalShortcutManager.h"
-#include "shortcuts/KeyCodes.h"
 #include "statistics/AppStatisticsManager.h"
 #include "storage/MediaStorageService.h"
 #include "storage/StoreContainer.h"
@@ -47,7 +47,6 @@
 #include <QWindow>
 
 namespace {
-AppDelegate* sharedDelegate = nullptr;
 }
 
 QString AppDelegate::launchAlertText()
@@ -85,45 +84,31 @@ AppDelegate::~AppDelegate()
     m_deckPanel.reset();
     qDeleteAll(m_applicationMenus);
     m_statusMenu.reset();
-    UpdateManager::setShared(nullptr);
-    GlobalShortcutManager::setShared(nullptr);
-    AutoPaster::setShared(nullptr);
-    PasteboardMonitor::setShared(nullptr);
-    DeckCacheManager::setShared(nullptr);
-    MediaStorageService::setShared(nullptr);
-    AppStatisticsManager::setShared(nullptr);
-    AppSettings::setShared(nullptr);
-    TelemetryService::setShared(nullptr);
-    if (sharedDelegate == this) {
-        sharedDelegate = nullptr;
-    }
-}
-
-AppDelegate* AppDelegate::shared()
-{
-    return sharedDelegate;
 }
 
 void AppDelegate::createServices()
 {
-    m_settings = std::make_unique<AppSettings>(*m_platform.defaults, *m_platform.loginItems,
-                                               *m_platform.trust, NotificationCenter::shared());
-    AppSettings::setShared(m_settings.get());
+    m_settings =
+        std::make_unique<AppSettings>(*m_platform.defaults, *m_platform.loginItems, *m_platform.trust);
     m_telemetry = std::make_unique<TelemetryService>(*m_platform.defaults,
                                                      [this] { return m_settings->sendAnonymousAnalytics(); });
-    TelemetryService::setShared(m_telemetry.get());
     m_sounds = std::make_unique<SoundEffectPlayer>(*m_platform.sounds, *m_settings);
 
     m_media = std::make_unique<MediaStorageService>(m_platform.applicationSupport);
-    MediaStorageService::setShared(m_media.get());
+    connect(m_media.get(), &MediaStorageService::saveFailed, m_telemetry.get(),
+            &TelemetryService::recordError);
     m_statistics = std::make_unique<AppStatisticsManager>(*m_platform.defaults);
-    AppStatisticsManager::setShared(m_statistics.get());
     m_deck = std::make_unique<DeckCacheManager>(*m_media, *m_settings, *m_statistics);
-    DeckCacheManager::setShared(m_deck.get());
 
     m_linkMetadata = std::make_unique<LinkMetadataService>(
         *m_media, [this] { return m_settings->fetchWebsiteMetadata(); });
-    m_appScanner = std::make_unique<InstalledAppScanner>(*m_settings);
+    m_appScanner = std::make_unique<InstalledAppScanner>(
+        AppSettings::sensitiveAppBundleIDs,
+        InstalledAppScanner::IgnoreList{
+            [settings = m_settings.get()] { return settings->ignoredAppBundleIDs(); },
+            [settings = m_settings.get()](const QSet<QString>& ids) {
+                settings->setIgnoredAppBundleIDs(ids);
+            }});
     m_textBuilder = std::make_unique<TextPayloadBuilder>(*m_deck, *m_media);
     m_textBuilder->setLinkMetadataFetcher(
         [this](const QUrl& url, QObject* context, std::function<void(LinkMetadata)> done) {
@@ -140,29 +125,23 @@ void AppDelegate::createServices()
     m_monitor->setImageRoute([this](Pasteboard& pasteboard, const CaptureSource& source) {
         m_imageBuilder->processImagePayload(pasteboard, source);
     });
-    PasteboardMonitor::setShared(m_monitor.get());
 
-    m_shortcuts = std::make_unique<GlobalShortcutManager>(*m_platform.hotKeys, *m_settings,
-                                                          NotificationCenter::shared());
-    GlobalShortcutManager::setShared(m_shortcuts.get());
+    m_shortcuts = std::make_unique<GlobalShortcutManager>(*m_platform.hotKeys, *m_settings);
 
     m_paster = std::make_unique<AutoPaster>(*m_platform.pasteboard, *m_platform.workspace, *m_platform.keys,
                                             *m_media, *m_statistics);
     m_paster->setPreviousAppSource([this] { return previousApp(); });
     m_paster->setHideApplication([this] { hideApplication(); });
     m_paster->setPasteSound([this] { m_sounds->playPasteSound(); });
-    AutoPaster::setShared(m_paster.get());
     m_monitor->setLastPastedChangeCount([this] { return m_paster->lastPastedChangeCount(); });
     m_keeper = std::make_unique<ClipboardKeeper>(*m_platform.pasteboard, *m_monitor, *m_paster);
 
     m_updates = std::make_unique<UpdateManager>(*m_settings, *m_platform.defaults,
                                                 *m_platform.updateInstaller, m_platform.updateOptions);
-    UpdateManager::setShared(m_updates.get());
 }
 
 void AppDelegate::applicationDidFinishLaunching()
 {
-    sharedDelegate = this;
     step(QStringLiteral("shared"));
     createServices();
 
@@ -234,7 +213,7 @@ void AppDelegate::hideApplication()
 
 void AppDelegate::setupDeckPanel()
 {
-    m_deckPanel = std::make_unique<DeckPanel>();
+    m_deckPanel = std::make_unique<DeckPanel>(m_settings.get());
     m_keyRouter = std::make_unique<DeckKeyRouter>(
         *m_deck, NotificationCenter::shared(),
         DeckKeyRouter::Actions{.hide = [this] { hideDrawer(false); },
@@ -347,7 +326,11 @@ QString AppDelegate::storeBusyAlertText(const QString& path)
 
 bool AppDelegate::setupStoreContainer()
 {
-    m_storeContainer = std::make_unique<StoreContainer>(m_platform.applicationSupport);
+    m_storeContainer = std::make_unique<StoreContainer>(
+        m_platform.applicationSupport,
+        [telemetry = m_telemetry.get()](const QString& kind, int code, const QString& context) {
+            telemetry->recordError(kind, code, context);
+        });
     // A store that another program holds is waited for, never recovered from: the user is told and the
     // store opens as soon as it is free.
     while (m_storeContainer->setup() == StoreContainer::Outcome::Busy) {
@@ -449,7 +432,7 @@ void AppDelegate::openSettings()
         m_settingsWindow->bringForward();
         return;
     }
-    auto* window = new SettingsWindow(m_applicationMenus, m_platform.settingsView);
+    auto* window = new SettingsWindow(m_applicationMenus, m_platform.settingsView, m_settings.get());
     window->setAttribute(Qt::WA_DeleteOnClose);
     // The view's state is made fresh with each window and goes with it.
     auto* recorder = new ShortcutRecorder(

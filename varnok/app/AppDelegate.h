@@ -67,8 +67,6 @@ public:
     explicit AppDelegate(AppPlatform platform, QObject* parent = nullptr);
     ~AppDelegate() override;
 
-    static AppDelegate* shared();
-
     void applicationDidFinishLaunching();
     // The steps of the start-up, in the order they ran.
     const QStringList& startupSteps() const { return m_startupSteps; }
@@ -76,6 +74,7 @@ public:
     Pasteboard& pasteboard() const { return *m_platform.pasteboard; }
     Workspace& workspace() const { return *m_platform.workspace; }
     AppSettings& settings() const { return *m_settings; }
+    DeckCacheManager& deck() const { return *m_deck; }
 
     // The application that was in front before ours: where pastes go. Never varnok itself.
     std::optional<RunningApplication> previousApp() const;

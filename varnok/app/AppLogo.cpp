@@ -1,6 +1,6 @@
 #include "AppLogo.h"
 
-#include "drawer/Symbols.h"
+#include "theme/Symbols.h"
 
 #include <QFile>
 #include <QPainter>

@@ -1,7 +1,7 @@
 #include "StatusMenu.h"
 
+#include "keys/KeyCodes.h"
 #include "platform/AccessibilityTrust.h"
-#include "shortcuts/KeyCodes.h"
 
 #include <QCursor>
 #include <QMenu>

@@ -2,14 +2,14 @@
 
 #include <QPointer>
 
-#include "platform/x11/ArchiveUpdateInstaller.h"
-#include "platform/x11/CanberraSoundOutput.h"
 #include "platform/x11/X11AccessibilityTrust.h"
 #include "platform/x11/X11HotKeyService.h"
 #include "platform/x11/X11KeySynthesizer.h"
 #include "platform/x11/X11Pasteboard.h"
 #include "platform/x11/X11Workspace.h"
-#include "platform/x11/XdgLoginItemService.h"
+#include "platform/xdg/ArchiveUpdateInstaller.h"
+#include "platform/xdg/CanberraSoundOutput.h"
+#include "platform/xdg/XdgLoginItemService.h"
 #include "settings/UserDefaults.h"
 #include "storage/MediaStorageService.h"
 

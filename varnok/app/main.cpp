@@ -1,14 +1,22 @@
 #include "AppDelegate.h"
 #include "GraphicsChoice.h"
 #include "InstanceGuard.h"
+#include "core/Logging.h"
 
 #include <QApplication>
 #include <QIcon>
 
 #include <cstdio>
+#include <cstring>
 
 int main(int argc, char* argv[])
 {
+    // --verbose: every logging category on, for a bug report.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--verbose") == 0) {
+            Logging::setVerbose();
+        }
+    }
     // varnok speaks X11; on a Wayland session it runs through XWayland.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "xcb");

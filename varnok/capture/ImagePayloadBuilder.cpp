@@ -1,8 +1,8 @@
 #include "ImagePayloadBuilder.h"
 
-#include "ContentHash.h"
+#include "core/Clock.h"
 #include "deck/DeckCacheManager.h"
-#include "model/Clock.h"
+#include "model/ContentHash.h"
 #include "platform/Pasteboard.h"
 #include "platform/PasteboardTypes.h"
 #include "storage/MediaStorageService.h"

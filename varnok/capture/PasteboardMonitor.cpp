@@ -7,7 +7,6 @@
 #include "settings/AppSettings.h"
 
 namespace {
-PasteboardMonitor* sharedInstance = nullptr;
 }
 
 const QStringList PasteboardMonitor::concealedTypes{PasteboardType::concealed, PasteboardType::transient,
@@ -23,18 +22,6 @@ PasteboardMonitor::PasteboardMonitor(Pasteboard& pasteboard, Workspace& workspac
     , m_text(text)
     , m_lastChangeCount(pasteboard.changeCount())
 {
-}
-
-PasteboardMonitor& PasteboardMonitor::shared()
-{
-    Q_ASSERT_X(sharedInstance, "PasteboardMonitor::shared",
-               "the application creates the monitor at start-up");
-    return *sharedInstance;
-}
-
-void PasteboardMonitor::setShared(PasteboardMonitor* monitor)
-{
-    sharedInstance = monitor;
 }
 
 void PasteboardMonitor::startMonitoring()

@@ -31,9 +31,6 @@ public:
     PasteboardMonitor(Pasteboard& pasteboard, Workspace& workspace, AppSettings& settings,
                       TextPayloadBuilder& text, QObject* parent = nullptr);
 
-    static PasteboardMonitor& shared();
-    static void setShared(PasteboardMonitor* monitor);
-
     void startMonitoring();
     void stopMonitoring();
     bool isMonitoring() const { return m_timer != nullptr; }

@@ -1,8 +1,8 @@
 #include "TextPayloadBuilder.h"
 
-#include "ContentHash.h"
+#include "core/Clock.h"
 #include "deck/DeckCacheManager.h"
-#include "model/Clock.h"
+#include "model/ContentHash.h"
 #include "storage/MediaStorageService.h"
 
 #include <QRegularExpression>

@@ -1,9 +1,7 @@
 #include "DeckCacheManager.h"
 
 #include "MemoryPressureSource.h"
-#include "app/NotificationCenter.h"
-#include "app/Notifications.h"
-#include "model/Clock.h"
+#include "core/Clock.h"
 #include "settings/AppSettings.h"
 #include "statistics/AppStatisticsManager.h"
 #include "storage/MediaStorageService.h"
@@ -18,7 +16,6 @@
 #include <algorithm>
 
 namespace {
-DeckCacheManager* sharedInstance = nullptr;
 
 // The media files a clip names, in the order they are deleted: payload, thumbnail, link picture.
 QStringList filesOf(const DeckItem& item)
@@ -55,32 +52,15 @@ DeckCacheManager::DeckCacheManager(MediaStorageService& media, AppSettings& sett
 
 DeckCacheManager::~DeckCacheManager() = default;
 
-DeckCacheManager& DeckCacheManager::shared()
-{
-    if (!sharedInstance) {
-        // Nobody installed one: a default instance that lives for the rest of the run.
-        static DeckCacheManager fallback(MediaStorageService::shared(), AppSettings::shared(),
-                                         AppStatisticsManager::shared());
-        sharedInstance = &fallback;
-    }
-    return *sharedInstance;
-}
-
-void DeckCacheManager::setShared(DeckCacheManager* manager)
-{
-    sharedInstance = manager;
-}
-
 void DeckCacheManager::configure(StoreContext* context)
 {
     m_context = context;
     loadInitialL1Cache();
     removeDemoDataIfPresent();
     enforcePruning();
-    AppStatisticsManager::shared().seedFromExistingDatabase(m_items);
-    NotificationCenter::shared().addObserver(
-        Notifications::varnokHistoryRetentionChanged, this,
-        [this](const QVariant&) { QTimer::singleShot(0, this, [this] { enforcePruning(); }); });
+    m_statistics.seedFromExistingDatabase(m_items);
+    connect(&m_settings, &AppSettings::historyRetentionChosen, this,
+            [this] { QTimer::singleShot(0, this, [this] { enforcePruning(); }); });
     // Where the kernel reports memory pressure, the thumbnails go first; the deck itself is never trimmed.
     m_memoryPressureSource = MemoryPressureSource::create();
     if (m_memoryPressureSource) {

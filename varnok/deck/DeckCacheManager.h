@@ -29,9 +29,6 @@ public:
                      QObject* parent = nullptr);
     ~DeckCacheManager() override;
 
-    static DeckCacheManager& shared();
-    static void setShared(DeckCacheManager* manager);
-
     const DeckItemList& items() const { return m_items; }
     bool isConfigured() const { return m_context != nullptr; }
 

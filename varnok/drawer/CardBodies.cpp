@@ -1,6 +1,6 @@
 #include "CardBodies.h"
 
-#include "DeckTheme.h"
+#include "theme/DeckTheme.h"
 
 #include <QList>
 #include <QStringList>

@@ -2,16 +2,16 @@
 
 #include "CardBodies.h"
 #include "DeckKeyRouter.h"
-#include "app/NotificationCenter.h"
-#include "app/Notifications.h"
-#include "capture/ContentHash.h"
 #include "capture/TextPayloadBuilder.h"
+#include "core/Clock.h"
+#include "core/NotificationCenter.h"
+#include "core/Notifications.h"
 #include "deck/DeckCacheManager.h"
-#include "model/Clock.h"
+#include "keys/KeyCodes.h"
+#include "model/ContentHash.h"
 #include "model/Pinboard.h"
 #include "paste/TextFormatHelper.h"
 #include "settings/AppSettings.h"
-#include "shortcuts/KeyCodes.h"
 
 #include <QIcon>
 #include <QLocale>

@@ -1,9 +1,9 @@
 #include "DeckKeyRouter.h"
 
-#include "app/NotificationCenter.h"
-#include "app/Notifications.h"
+#include "core/NotificationCenter.h"
+#include "core/Notifications.h"
 #include "deck/DeckCacheManager.h"
-#include "shortcuts/KeyCodes.h"
+#include "keys/KeyCodes.h"
 
 bool DeckKeyRouter::isTypedText(const QString& characters)
 {

@@ -2,7 +2,8 @@
 
 #include "DeckDrawerViewModel.h"
 #include "DeckKeyRouter.h"
-#include "shortcuts/KeyCodes.h"
+#include "keys/KeyCodes.h"
+#include "theme/DeckTheme.h"
 
 #include <QEventLoop>
 #include <QGuiApplication>
@@ -25,7 +26,7 @@ constexpr qreal popoverCornerRadius = 12;
 constexpr int popoverSpare = 8;
 } // namespace
 
-DeckPanel::DeckPanel(QQmlEngine* engine)
+DeckPanel::DeckPanel(AppSettings* settings, QQmlEngine* engine)
     : QQuickView(engine, nullptr)
     , m_animation(std::make_unique<QPropertyAnimation>(this, "slide"))
 {
@@ -34,6 +35,7 @@ DeckPanel::DeckPanel(QQmlEngine* engine)
     setColor(Qt::transparent);
     setResizeMode(QQuickView::SizeRootObjectToView);
     this->engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    DeckTheme::useSettings(*this->engine(), settings);
     setInitialProperties({{QStringLiteral("panel"), QVariant::fromValue(static_cast<QObject*>(this))}});
     setSource(QUrl(QStringLiteral("qrc:/qt/qml/Varnok/Drawer/DeckDrawerView.qml")));
 

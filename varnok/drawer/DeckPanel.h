@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+class AppSettings;
 class DeckDrawerViewModel;
 class DeckKeyRouter;
 class QPropertyAnimation;
@@ -28,7 +29,7 @@ public:
     static constexpr int hideDurationMs = 180;
     static constexpr int activationGraceMs = 600;
 
-    explicit DeckPanel(QQmlEngine* engine = nullptr);
+    explicit DeckPanel(AppSettings* settings = nullptr, QQmlEngine* engine = nullptr);
     ~DeckPanel() override;
 
     // The drawer's place on a screen with the given geometry (Qt's coordinates: y downwards).

@@ -1,4 +1,5 @@
 import QtQuick
+import Varnok.Theme
 import Varnok.Drawer
 
 // Emoji in colour, whatever the text font around them.

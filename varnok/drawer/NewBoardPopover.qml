@@ -1,4 +1,5 @@
 import QtQuick
+import Varnok.Theme
 import QtQuick.Controls.Basic
 import Varnok.Drawer
 

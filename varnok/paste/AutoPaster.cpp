@@ -1,9 +1,9 @@
 #include "AutoPaster.h"
 
+#include "keys/KeyCodes.h"
 #include "model/PayloadReader.h"
 #include "platform/PasteboardTypes.h"
 #include "platform/Workspace.h"
-#include "shortcuts/KeyCodes.h"
 #include "statistics/AppStatisticsManager.h"
 
 #include <QBuffer>
@@ -14,8 +14,6 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace {
-
-AutoPaster* sharedPaster = nullptr;
 
 // A URL that another application can take as one: it needs a scheme (text/uri-list holds absolute URIs).
 std::optional<QUrl> parsedUrl(const QString& text)
@@ -61,22 +59,7 @@ AutoPaster::AutoPaster(Pasteboard& pasteboard, Workspace& workspace, KeySynthesi
 {
 }
 
-AutoPaster::~AutoPaster()
-{
-    if (sharedPaster == this) {
-        sharedPaster = nullptr;
-    }
-}
-
-AutoPaster* AutoPaster::shared()
-{
-    return sharedPaster;
-}
-
-void AutoPaster::setShared(AutoPaster* paster)
-{
-    sharedPaster = paster;
-}
+AutoPaster::~AutoPaster() {}
 
 PasteboardContent AutoPaster::contentFor(const DeckItem& item, bool plainTextOnly,
                                          const PayloadReader& payloads)

@@ -29,9 +29,6 @@ public:
                const PayloadReader& payloads, AppStatisticsManager& statistics, QObject* parent = nullptr);
     ~AutoPaster() override;
 
-    static AutoPaster* shared();
-    static void setShared(AutoPaster* paster);
-
     // The application to paste into when the caller names none.
     void setPreviousAppSource(std::function<std::optional<RunningApplication>()> source)
     {

@@ -1,16 +1,10 @@
 #include "AppSettings.h"
 
 #include "UserDefaults.h"
-#include "app/NotificationCenter.h"
-#include "app/Notifications.h"
 #include "platform/AccessibilityTrust.h"
 #include "platform/LoginItemService.h"
 
 #include <QTimer>
-
-namespace {
-AppSettings* sharedInstance = nullptr;
-}
 
 const QStringList AppSettings::defaultIgnoredAppBundleIDs{
     QStringLiteral("com.1password.1password"),
@@ -28,13 +22,20 @@ const QStringList AppSettings::defaultIgnoredAppBundleIDs{
     QStringLiteral("org.gnome.World.Secrets"),
 };
 
+const QStringList AppSettings::sensitiveAppBundleIDs =
+    AppSettings::defaultIgnoredAppBundleIDs + QStringList{
+                                                  QStringLiteral("com.apple.Terminal"),
+                                                  QStringLiteral("com.googlecode.iterm2"),
+                                                  QStringLiteral("org.gnome.Terminal"),
+                                                  QStringLiteral("org.kde.konsole"),
+                                              };
+
 AppSettings::AppSettings(UserDefaults& defaults, LoginItemService& loginItems, AccessibilityTrust& trust,
-                         NotificationCenter& notifications, QObject* parent)
+                         QObject* parent)
     : QObject(parent)
     , m_defaults(defaults)
     , m_loginItems(loginItems)
     , m_trust(trust)
-    , m_notifications(notifications)
 {
     m_isAccessibilityGranted = m_trust.isTrusted();
     const bool firstLoginChoice = !m_defaults.contains(SettingsKeys::openAtLogin);
@@ -46,22 +47,6 @@ AppSettings::AppSettings(UserDefaults& defaults, LoginItemService& loginItems, A
         applyLoginItem(m_openAtLogin);
     }
     updateAppAppearance();
-}
-
-AppSettings& AppSettings::shared()
-{
-    Q_ASSERT_X(sharedInstance, "AppSettings::shared", "the application installs the settings at start-up");
-    return *sharedInstance;
-}
-
-AppSettings* AppSettings::sharedIfAny()
-{
-    return sharedInstance;
-}
-
-void AppSettings::setShared(AppSettings* settings)
-{
-    sharedInstance = settings;
 }
 
 void AppSettings::writeDefaults()
@@ -156,14 +141,13 @@ void AppSettings::setHistoryRetention(HistoryRetentionPeriod value)
 {
     assign(m_historyRetention, value, &AppSettings::historyRetentionChanged);
     m_defaults.set(SettingsKeys::historyRetention, HistoryRetentionPeriods::rawValue(value));
-    m_notifications.post(Notifications::varnokHistoryRetentionChanged);
+    Q_EMIT historyRetentionChosen();
 }
 
 void AppSettings::setHideDuringScreenSharing(bool value)
 {
     assign(m_hideDuringScreenSharing, value, &AppSettings::hideDuringScreenSharingChanged);
     m_defaults.set(SettingsKeys::hideDuringScreenSharing, value);
-    m_notifications.post(Notifications::varnokStealthModeChanged);
 }
 
 void AppSettings::setShowImagePreviews(bool value)
@@ -210,14 +194,14 @@ void AppSettings::setDrawerShortcutKeyCode(quint16 value)
 {
     assign(m_drawerShortcutKeyCode, value, &AppSettings::drawerShortcutKeyCodeChanged);
     m_defaults.set(SettingsKeys::drawerShortcutKeyCode, int(value));
-    m_notifications.post(Notifications::varnokShortcutChanged);
+    Q_EMIT drawerShortcutChosen();
 }
 
 void AppSettings::setDrawerShortcutModifiers(quint64 value)
 {
     assign(m_drawerShortcutModifiers, value, &AppSettings::drawerShortcutModifiersChanged);
     m_defaults.set(SettingsKeys::drawerShortcutModifiers, qulonglong(value));
-    m_notifications.post(Notifications::varnokShortcutChanged);
+    Q_EMIT drawerShortcutChosen();
 }
 
 void AppSettings::refreshAccessibilityStatus()

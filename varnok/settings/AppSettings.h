@@ -12,7 +12,6 @@
 
 class AccessibilityTrust;
 class LoginItemService;
-class NotificationCenter;
 class UserDefaults;
 
 namespace SettingsKeys {
@@ -54,14 +53,11 @@ public:
     static constexpr quint16 defaultShortcutKeyCode = 9;          // V
     static constexpr quint64 defaultShortcutModifiers = 0x120000; // Shift + Command
     static const QStringList defaultIgnoredAppBundleIDs;
+    // The applications the ignore list suggests: the password managers above and the terminals.
+    static const QStringList sensitiveAppBundleIDs;
 
     AppSettings(UserDefaults& defaults, LoginItemService& loginItems, AccessibilityTrust& trust,
-                NotificationCenter& notifications, QObject* parent = nullptr);
-
-    static AppSettings& shared();
-    // The running instance, or null before the application has made one.
-    static AppSettings* sharedIfAny();
-    static void setShared(AppSettings* settings);
+                QObject* parent = nullptr);
 
     bool openAtLogin() const { return m_openAtLogin; }
     bool soundEffectsEnabled() const { return m_soundEffectsEnabled; }
@@ -110,6 +106,10 @@ Q_SIGNALS:
     void ignoredAppBundleIDsChanged();
     void drawerShortcutKeyCodeChanged();
     void drawerShortcutModifiersChanged();
+    // Every time the shortcut or the retention period is set, changed or not: choosing the same shortcut
+    // again registers it again (it may have been taken before), choosing a period prunes now.
+    void drawerShortcutChosen();
+    void historyRetentionChosen();
     void isAccessibilityGrantedChanged();
     // The application-wide appearance is to become `mode`.
     void appearanceApplied(AppThemeMode mode);
@@ -123,7 +123,6 @@ private:
     UserDefaults& m_defaults;
     LoginItemService& m_loginItems;
     AccessibilityTrust& m_trust;
-    NotificationCenter& m_notifications;
 
     bool m_openAtLogin = true;
     bool m_soundEffectsEnabled = true;

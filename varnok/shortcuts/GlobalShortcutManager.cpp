@@ -1,20 +1,12 @@
 #include "GlobalShortcutManager.h"
 
-#include "KeyCodes.h"
-#include "app/NotificationCenter.h"
-#include "app/Notifications.h"
+#include "keys/KeyCodes.h"
 #include "settings/AppSettings.h"
 
-namespace {
-GlobalShortcutManager* sharedManager = nullptr;
-}
-
-GlobalShortcutManager::GlobalShortcutManager(HotKeyService& hotKeys, AppSettings& settings,
-                                             NotificationCenter& notifications, QObject* parent)
+GlobalShortcutManager::GlobalShortcutManager(HotKeyService& hotKeys, AppSettings& settings, QObject* parent)
     : QObject(parent)
     , m_hotKeys(hotKeys)
     , m_settings(settings)
-    , m_notifications(notifications)
 {
     connect(&m_hotKeys, &HotKeyService::hotKeyPressed, this, &GlobalShortcutManager::hotKeyPressed);
 }
@@ -22,19 +14,6 @@ GlobalShortcutManager::GlobalShortcutManager(HotKeyService& hotKeys, AppSettings
 GlobalShortcutManager::~GlobalShortcutManager()
 {
     unregisterCurrentShortcut();
-    if (sharedManager == this) {
-        sharedManager = nullptr;
-    }
-}
-
-GlobalShortcutManager* GlobalShortcutManager::shared()
-{
-    return sharedManager;
-}
-
-void GlobalShortcutManager::setShared(GlobalShortcutManager* manager)
-{
-    sharedManager = manager;
 }
 
 void GlobalShortcutManager::start()
@@ -44,8 +23,8 @@ void GlobalShortcutManager::start()
         return;
     }
     m_started = true;
-    m_notifications.addObserver(Notifications::varnokShortcutChanged, this,
-                                [this](const QVariant&) { registerCurrentShortcut(); });
+    connect(&m_settings, &AppSettings::drawerShortcutChosen, this,
+            &GlobalShortcutManager::registerCurrentShortcut);
 }
 
 void GlobalShortcutManager::registerCurrentShortcut()

@@ -1,6 +1,6 @@
 #include "AppStatisticsManager.h"
 
-#include "model/Clock.h"
+#include "core/Clock.h"
 #include "settings/UserDefaults.h"
 
 #include <QLocale>
@@ -8,7 +8,6 @@
 #include <algorithm>
 
 namespace {
-AppStatisticsManager* sharedInstance = nullptr;
 
 QDateTime inClockZone(const QDateTime& time)
 {
@@ -34,20 +33,6 @@ AppStatisticsManager::AppStatisticsManager(UserDefaults& defaults, QObject* pare
     m_recordPayloadDate = m_defaults.dateForKey(StatisticsKeys::recordPayloadDate);
     m_appCounts = fromVariant(m_defaults.object(StatisticsKeys::appCounts));
     m_hourlyDistribution = fromVariant(m_defaults.object(StatisticsKeys::hourlyDistribution));
-}
-
-AppStatisticsManager& AppStatisticsManager::shared()
-{
-    if (!sharedInstance) {
-        static AppStatisticsManager fallback(UserDefaults::standard());
-        sharedInstance = &fallback;
-    }
-    return *sharedInstance;
-}
-
-void AppStatisticsManager::setShared(AppStatisticsManager* manager)
-{
-    sharedInstance = manager;
 }
 
 QVariantMap AppStatisticsManager::toVariant(const QMap<QString, qint64>& map)

@@ -50,9 +50,6 @@ public:
 
     explicit AppStatisticsManager(UserDefaults& defaults, QObject* parent = nullptr);
 
-    static AppStatisticsManager& shared();
-    static void setShared(AppStatisticsManager* manager);
-
     QDateTime firstLaunchDate() const { return m_firstLaunchDate; }
     qint64 totalCopiesCount() const { return m_totalCopiesCount; }
     qint64 totalPastesCount() const { return m_totalPastesCount; }

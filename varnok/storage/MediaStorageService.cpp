@@ -1,6 +1,6 @@
 #include "MediaStorageService.h"
 
-#include "telemetry/TelemetryService.h"
+#include "core/Logging.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -22,7 +22,6 @@
 #include <unistd.h>
 
 namespace {
-MediaStorageService* sharedInstance = nullptr;
 
 void makePrivateFolder(const QString& path)
 {
@@ -54,21 +53,6 @@ MediaStorageService::~MediaStorageService()
 void MediaStorageService::waitForBackgroundWork()
 {
     m_fileThread.waitForDone();
-}
-
-MediaStorageService& MediaStorageService::shared()
-{
-    if (!sharedInstance) {
-        // Nobody installed one: a default instance that lives for the rest of the run.
-        static MediaStorageService fallback(defaultApplicationSupport());
-        sharedInstance = &fallback;
-    }
-    return *sharedInstance;
-}
-
-void MediaStorageService::setShared(MediaStorageService* service)
-{
-    sharedInstance = service;
 }
 
 QString MediaStorageService::defaultApplicationSupport()
@@ -225,10 +209,10 @@ void MediaStorageService::saveImageData(const QByteArray& bytes, QObject* contex
 {
     QtConcurrent::run([folder = m_mediaDirectory, bytes] {
         return writeImageDataIn(folder, bytes);
-    }).then(context, [done = std::move(done)](const Outcome<ImageSave>& outcome) {
+    }).then(context, [this, done = std::move(done)](const Outcome<ImageSave>& outcome) {
         if (!outcome.error.isEmpty()) {
-            TelemetryService::shared().recordError(outcome.error, outcome.code,
-                                                   QStringLiteral("MediaStorage.saveImage"));
+            qCWarning(lcStore) << "an image could not be saved:" << outcome.error;
+            Q_EMIT saveFailed(outcome.error, outcome.code, QStringLiteral("MediaStorage.saveImage"));
         }
         done(outcome.value);
     });
@@ -239,10 +223,10 @@ void MediaStorageService::saveTextPayload(const QString& text, QObject* context,
 {
     QtConcurrent::run([folder = m_mediaDirectory, text] {
         return writeTextPayloadIn(folder, text);
-    }).then(context, [done = std::move(done)](const Outcome<TextSave>& outcome) {
+    }).then(context, [this, done = std::move(done)](const Outcome<TextSave>& outcome) {
         if (!outcome.error.isEmpty()) {
-            TelemetryService::shared().recordError(outcome.error, outcome.code,
-                                                   QStringLiteral("MediaStorage.saveText"));
+            qCWarning(lcStore) << "a long text could not be saved:" << outcome.error;
+            Q_EMIT saveFailed(outcome.error, outcome.code, QStringLiteral("MediaStorage.saveText"));
         }
         done(outcome.value);
     });

@@ -41,14 +41,12 @@ public:
     explicit MediaStorageService(const QString& applicationSupport, QObject* parent = nullptr);
     ~MediaStorageService() override;
 
-    static MediaStorageService& shared();
-    static void setShared(MediaStorageService* service);
     static QString defaultApplicationSupport();
 
     QString mediaDirectory() const { return m_mediaDirectory; }
 
     // Writes away from the main thread; `done` runs on the main thread while `context` lives. Failed writes
-    // are reported to the error record.
+    // are reported by saveFailed.
     void saveImageData(const QByteArray& bytes, QObject* context,
                        std::function<void(std::optional<ImageSave>)> done);
     void saveTextPayload(const QString& text, QObject* context,
@@ -78,6 +76,11 @@ public:
                                 int* code = nullptr);
     // A JPEG thumbnail no larger than 360 pixels on either side, orientation applied; empty on failure.
     static QByteArray makeThumbnail(const QByteArray& imageBytes);
+
+Q_SIGNALS:
+    // A write on behalf of saveImageData or saveTextPayload failed: what kind of failure, the system's error
+    // number and which save it was; never a path or a clip's text.
+    void saveFailed(const QString& kind, int code, const QString& context);
 
 private:
     // The background work touches no member, so it may outlive the service.

@@ -1,12 +1,11 @@
 #include "StoreContainer.h"
 
-#include "model/Clock.h"
-#include "telemetry/TelemetryService.h"
+#include "core/Clock.h"
+#include "core/Logging.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <QLoggingCategory>
 #include <QTextStream>
 #include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
@@ -16,8 +15,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcStore, "varnok.store", QtCriticalMsg)
 
 const char* const companions[] = {"-wal", "-shm"};
 
@@ -53,8 +50,9 @@ StoreContainer::Paths StoreContainer::pathsFor(const QString& applicationSupport
     return p;
 }
 
-StoreContainer::StoreContainer(const QString& applicationSupport)
+StoreContainer::StoreContainer(const QString& applicationSupport, FailureHandler onFailure)
     : m_paths(pathsFor(applicationSupport))
+    , m_onFailure(std::move(onFailure))
 {
     m_backupThread.setMaxThreadCount(1);
 }
@@ -107,7 +105,9 @@ StoreContainer::Outcome StoreContainer::setup(int busyWaitMs)
 
     QTextStream(stdout) << "Failed to initialize SQLite at " << m_paths.store << ": " << error << Qt::endl;
     // The signal says what kind of failure it was, not the message, which may name the file.
-    TelemetryService::shared().recordError(QStringLiteral("open"), code, QStringLiteral("SQLite.init"));
+    if (m_onFailure) {
+        m_onFailure(QStringLiteral("open"), code, QStringLiteral("SQLite.init"));
+    }
 
     if (QFile::exists(m_paths.store)) {
         moveAside();

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QThreadPool>
 
+#include <functional>
 #include <memory>
 
 // Opens the clip store at start-up: migrates the old location, checks the file, keeps a backup of the last
@@ -34,7 +35,11 @@ public:
     // How long opening waits for another program to release the store before giving up with Busy.
     static constexpr int defaultBusyWaitMs = 5000;
 
-    explicit StoreContainer(const QString& applicationSupport);
+    // What kind of failure, its error number and where it happened; never a path or a clip's text.
+    using FailureHandler = std::function<void(const QString& kind, int code, const QString& context)>;
+
+    // `onFailure` hears of a store that could not be opened.
+    explicit StoreContainer(const QString& applicationSupport, FailureHandler onFailure = {});
     // Waits for a backup still being written.
     ~StoreContainer();
 
@@ -61,6 +66,7 @@ private:
     std::unique_ptr<SqliteStore> openStore(QString* error, bool* busy, int* code, int busyWaitMs);
 
     Paths m_paths;
+    FailureHandler m_onFailure;
     std::unique_ptr<SqliteStore> m_store;
     Outcome m_outcome = Outcome::Failed;
     bool m_openedExisting = false;

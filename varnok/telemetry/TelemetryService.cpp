@@ -14,7 +14,6 @@
 #include <QUuid>
 
 namespace {
-TelemetryService* sharedService = nullptr;
 
 QString upperUuid()
 {
@@ -49,26 +48,7 @@ TelemetryService::TelemetryService(UserDefaults& defaults, std::function<bool()>
     }
 }
 
-TelemetryService::~TelemetryService()
-{
-    if (sharedService == this) {
-        sharedService = nullptr;
-    }
-}
-
-TelemetryService& TelemetryService::shared()
-{
-    if (sharedService) {
-        return *sharedService;
-    }
-    static TelemetryService silent;
-    return silent;
-}
-
-void TelemetryService::setShared(TelemetryService* service)
-{
-    sharedService = service;
-}
+TelemetryService::~TelemetryService() {}
 
 QString TelemetryService::appVersion()
 {

@@ -28,8 +28,6 @@ public:
     ~TelemetryService() override;
 
     // The running instance; before one is set up, one that never sends.
-    static TelemetryService& shared();
-    static void setShared(TelemetryService* service);
 
     void start();
     void signal(const QString& type, Payload payload = {});

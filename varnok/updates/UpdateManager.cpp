@@ -3,13 +3,14 @@
 #include <QTemporaryDir>
 
 #include "BuildInfo.h"
-#include "model/Clock.h"
+#include "core/Clock.h"
+#include "core/Logging.h"
+#include "model/ContentHash.h"
 #include "platform/UpdateInstaller.h"
 #include "settings/AppSettings.h"
 #include "settings/UserDefaults.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -30,8 +31,6 @@
 #include <unistd.h>
 
 namespace {
-
-UpdateManager* sharedInstance = nullptr;
 
 constexpr std::chrono::seconds downloadStallTimeout{60};
 
@@ -132,13 +131,6 @@ bool isLoopbackHost(const QString& host)
     return host == QLatin1String("localhost") || (!address.isNull() && address.isLoopback());
 }
 
-QString lowerHexSha256(const uchar* data, qint64 size)
-{
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(QByteArrayView(reinterpret_cast<const char*>(data), size));
-    return QString::fromLatin1(hash.result().toHex());
-}
-
 bool verifyEd25519(const QByteArray& publicKey, const QByteArray& signature, const uchar* data, qint64 size)
 {
     if (publicKey.size() != 32 || signature.size() != 64) {
@@ -231,19 +223,6 @@ UpdateManager::~UpdateManager()
     // An installation half done would leave the bundle moved aside: it finishes first. Its answer is no
     // longer delivered (the continuations belong to this object).
     m_work.waitForFinished();
-    if (sharedInstance == this) {
-        sharedInstance = nullptr;
-    }
-}
-
-UpdateManager* UpdateManager::shared()
-{
-    return sharedInstance;
-}
-
-void UpdateManager::setShared(UpdateManager* manager)
-{
-    sharedInstance = manager;
 }
 
 bool UpdateManager::isAllowedTransport(const QUrl& url)
@@ -352,7 +331,9 @@ void UpdateManager::checkForUpdates(bool manual)
         // (an old release offered as a new one) is not offered at all.
         if (!m_options.publicKey.isEmpty() && m_options.currentBuildNumber < info->buildNumber &&
             !hasValidSignature(*info, m_options.publicKey)) {
-            m_lastErrorCode = 4;
+            qCWarning(lcUpdate) << "the feed offers build" << info->buildNumber
+                                << "with a signature that does not hold for it; not offered";
+            m_lastErrorCode = int(UpdateError::invalidSignature);
             finishCheck(manual, UpdateCheckStatus::error(signatureMessage));
             return;
         }
@@ -382,7 +363,7 @@ void UpdateManager::downloadAndInstall(const AppUpdateInfo& info)
     }
     // Never back, never sideways: the build number is part of what the signature covers.
     if (info.buildNumber <= m_options.currentBuildNumber) {
-        fail({notNewerMessage, 6});
+        fail({notNewerMessage, UpdateError::notNewer});
         return;
     }
     const QUrl url(info.downloadURL, QUrl::StrictMode);
@@ -421,7 +402,7 @@ void UpdateManager::downloadAndInstall(const AppUpdateInfo& info)
         }
         const QByteArray chunk = reply->read(limit + 1 - file->size());
         if (file->size() + chunk.size() > limit) {
-            *writeFailed = Failure{tooLargeMessage, 7};
+            *writeFailed = Failure{tooLargeMessage, UpdateError::tooLarge};
         } else if (file->write(chunk) != chunk.size()) {
             *writeFailed = Failure{file->errorString()};
         }
@@ -432,7 +413,7 @@ void UpdateManager::downloadAndInstall(const AppUpdateInfo& info)
     connect(reply, &QNetworkReply::metaDataChanged, this, [reply, writeFailed, limit] {
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
         if (!*writeFailed && length.isValid() && length.toLongLong() > limit) {
-            *writeFailed = Failure{tooLargeMessage, 7};
+            *writeFailed = Failure{tooLargeMessage, UpdateError::tooLarge};
             reply->abort();
         }
     });
@@ -511,12 +492,13 @@ UpdateManager::verify(const QString& imagePath, const AppUpdateInfo& info, const
         data = reinterpret_cast<const uchar*>(whole.constData());
     }
     // An image without a digest is not installed: there would be nothing to check it against.
-    if (info.sha256.isEmpty() || lowerHexSha256(data, size) != info.sha256.toLower()) {
-        return Failure{checksumMessage, 1};
+    if (info.sha256.isEmpty() ||
+        ContentHash::sha256Data(reinterpret_cast<const char*>(data), size) != info.sha256.toLower()) {
+        return Failure{checksumMessage, UpdateError::checksumMismatch};
     }
     // The checksum matched, so the signature over the statement that names it covers these bytes too.
     if (!hasValidSignature(info, publicKey)) {
-        return Failure{signatureMessage, 4};
+        return Failure{signatureMessage, UpdateError::invalidSignature};
     }
     return std::nullopt;
 }
@@ -545,17 +527,17 @@ UpdateManager::install(UpdateInstaller& installer, const QString& installedBundl
     QString error;
     if (!installer.attach(image, mount, &error)) {
         installer.detach(mount);
-        return Failure{mountMessage, 2};
+        return Failure{mountMessage, UpdateError::mountFailed};
     }
     const auto result = [&]() -> std::optional<Failure> {
         const QString bundle = QDir(mount).filePath(QStringLiteral("varnok.app"));
         const QFileInfo bundleInfo(bundle);
         if (!bundleInfo.isDir() || bundleInfo.isSymLink()) {
-            return Failure{missingBundleMessage, 3};
+            return Failure{missingBundleMessage, UpdateError::missingBundle};
         }
         const QString installed = installedBundlePath;
         if (installed.isEmpty()) {
-            return Failure{notBundledMessage, 5};
+            return Failure{notBundledMessage, UpdateError::notBundled};
         }
         const QString backup = work.filePath(QStringLiteral("varnok_backup.app"));
         QString message;
@@ -581,9 +563,36 @@ UpdateManager::install(UpdateInstaller& installer, const QString& installedBundl
     return result;
 }
 
+namespace {
+const char* errorName(UpdateError error)
+{
+    switch (error) {
+    case UpdateError::system:
+        return "system error";
+    case UpdateError::checksumMismatch:
+        return "checksum mismatch";
+    case UpdateError::mountFailed:
+        return "archive refused";
+    case UpdateError::missingBundle:
+        return "no varnok.app in the archive";
+    case UpdateError::invalidSignature:
+        return "invalid signature";
+    case UpdateError::notBundled:
+        return "not installed as a bundle";
+    case UpdateError::notNewer:
+        return "not newer than the running build";
+    case UpdateError::tooLarge:
+        return "download too large";
+    }
+    return "unknown";
+}
+} // namespace
+
 void UpdateManager::fail(const Failure& failure)
 {
-    m_lastErrorCode = failure.code;
+    qCWarning(lcUpdate).noquote() << "the update failed:" << errorName(failure.error) << "-"
+                                  << failure.message;
+    m_lastErrorCode = int(failure.error);
     setStatus(UpdateCheckStatus::error(failure.message));
 }
 

@@ -72,6 +72,18 @@ struct UpdateCheckStatus {
     bool operator==(const UpdateCheckStatus&) const = default;
 };
 
+// Why an installation failed; the numbers are the codes of the update error domain.
+enum class UpdateError {
+    system = 0, // the system's own error (a file, the network), told by its message
+    checksumMismatch = 1,
+    mountFailed = 2,
+    missingBundle = 3,
+    invalidSignature = 4,
+    notBundled = 5,
+    notNewer = 6,
+    tooLarge = 7,
+};
+
 // Keeps varnok up to date: reads the update feed, and on request downloads, verifies and installs a newer
 // release in place of the running one, then starts it.
 class UpdateManager : public QObject {
@@ -127,9 +139,6 @@ public:
                   QObject* parent = nullptr);
     ~UpdateManager() override;
 
-    static UpdateManager* shared();
-    static void setShared(UpdateManager* manager);
-
     QUrl feedURL() const { return m_feedURL; }
     const UpdateCheckStatus& status() const { return m_status; }
     const std::optional<AppUpdateInfo>& availableUpdate() const { return m_availableUpdate; }
@@ -158,7 +167,7 @@ Q_SIGNALS:
 private:
     struct Failure {
         QString message;
-        int code = 0; // in the update domain; 0 for the system's own errors
+        UpdateError error = UpdateError::system;
     };
     void setStatus(UpdateCheckStatus status);
     bool isCheckDue() const;

@@ -3,15 +3,15 @@
 #include "app/AppDelegate.h"
 #include "app/AppLogo.h"
 #include "app/InstanceGuard.h"
-#include "app/SettingsWindow.h"
 #include "app/StatusMenu.h"
 #include "deck/DeckCacheManager.h"
-#include "platform/fake/FakeInput.h"
-#include "platform/fake/FakePasteboard.h"
-#include "platform/fake/FakeServices.h"
-#include "platform/fake/FakeWorkspace.h"
+#include "fake/FakeInput.h"
+#include "fake/FakePasteboard.h"
+#include "fake/FakeServices.h"
+#include "fake/FakeWorkspace.h"
 #include "settings/AppSettings.h"
 #include "settings/UserDefaults.h"
+#include "settingsui/SettingsWindow.h"
 #include "storage/StoreContainer.h"
 #include "telemetry/TelemetryService.h"
 
@@ -131,7 +131,6 @@ private Q_SLOTS:
                  (QStringList{"shared", "store", "deckPanel", "deckPanelWarmUp", "hotKeyAction",
                               "hotKeyStart", "activationObserver", "monitor", "telemetry", "updateCheck",
                               "permissionCheck", "applicationIcon", "applicationMenu", "statusMenu"}));
-        QCOMPARE(AppDelegate::shared(), f.delegate.get());
         QVERIFY(f.hotKeys->isRegistered(Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier));
         // Trusted: no alert and no change of policy.
         QVERIFY(f.alerts->shown.isEmpty());
@@ -182,7 +181,7 @@ private Q_SLOTS:
             QVERIFY(!f.delegate->statusMenu());
         } else {
             QCOMPARE(f.delegate->startupSteps().last(), QStringLiteral("statusMenu"));
-            QCOMPARE(DeckCacheManager::shared().items().size(), 1);
+            QCOMPARE(f.delegate->deck().items().size(), 1);
         }
     }
 
@@ -386,13 +385,12 @@ private Q_SLOTS:
     void settingsViewLoads()
     {
         TestEnvironment env;
-        AppSettings::setShared(&env.settings());
-        SettingsWindow window({}, QUrl(QStringLiteral("qrc:/qt/qml/Varnok/Settings/SettingsWindowView.qml")));
+        SettingsWindow window({}, QUrl(QStringLiteral("qrc:/qt/qml/Varnok/Settings/SettingsWindowView.qml")),
+                              &env.settings());
         auto* view = qobject_cast<QQuickWidget*>(window.centralWidget());
         QVERIFY(view);
         QCOMPARE(view->status(), QQuickWidget::Ready);
         QVERIFY(view->rootObject()->findChild<QObject*>("settingsSidebar"));
-        AppSettings::setShared(nullptr);
     }
 
     void aboutAndLogo()

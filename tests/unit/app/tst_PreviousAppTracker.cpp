@@ -1,5 +1,5 @@
 #include "app/PreviousAppTracker.h"
-#include "platform/fake/FakeWorkspace.h"
+#include "fake/FakeWorkspace.h"
 
 #include <QtTest>
 

@@ -1,6 +1,6 @@
 #include "TestSupport.h"
 #include "app/SoundEffectPlayer.h"
-#include "platform/x11/CanberraSoundOutput.h"
+#include "platform/xdg/CanberraSoundOutput.h"
 
 #include <QtTest>
 

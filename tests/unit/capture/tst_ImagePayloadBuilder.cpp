@@ -1,9 +1,9 @@
 #include "TestSupport.h"
-#include "capture/ContentHash.h"
 #include "capture/ImagePayloadBuilder.h"
 #include "deck/DeckCacheManager.h"
+#include "fake/FakePasteboard.h"
+#include "model/ContentHash.h"
 #include "platform/PasteboardTypes.h"
-#include "platform/fake/FakePasteboard.h"
 #include "storage/MemoryStoreContext.h"
 
 #include <QBuffer>

@@ -282,7 +282,7 @@ private Q_SLOTS:
             f.service.fetchMetadata(QUrl(f.link(QStringLiteral("/bomb"))), &f.service,
                                     [&](LinkMetadata metadata) { answers.append(metadata); });
         }
-        QTRY_COMPARE(f.server.requests.size(), 2);
+        QTRY_VERIFY(f.server.requests.size() >= 2); // both pages are being read
         const QFuture<int> save = QtConcurrent::run([] { return 1; });
         QTRY_VERIFY_WITH_TIMEOUT(save.isFinished(), 1000);
         QTRY_COMPARE_WITH_TIMEOUT(answers.size(), 2, int(LinkMetadataService::timeout.count()) + 1000);

@@ -1,11 +1,11 @@
 #include "TestSupport.h"
-#include "capture/ContentHash.h"
 #include "capture/PasteboardMonitor.h"
 #include "capture/TextPayloadBuilder.h"
 #include "deck/DeckCacheManager.h"
+#include "fake/FakePasteboard.h"
+#include "fake/FakeWorkspace.h"
+#include "model/ContentHash.h"
 #include "platform/PasteboardTypes.h"
-#include "platform/fake/FakePasteboard.h"
-#include "platform/fake/FakeWorkspace.h"
 #include "storage/MemoryStoreContext.h"
 
 #include <QtTest>

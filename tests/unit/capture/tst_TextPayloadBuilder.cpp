@@ -1,7 +1,7 @@
 #include "TestSupport.h"
-#include "capture/ContentHash.h"
 #include "capture/TextPayloadBuilder.h"
 #include "deck/DeckCacheManager.h"
+#include "model/ContentHash.h"
 #include "storage/MemoryStoreContext.h"
 
 #include <QtTest>

@@ -1,10 +1,10 @@
 #include "TestSupport.h"
-#include "app/Notifications.h"
-#include "capture/ContentHash.h"
+#include "core/Notifications.h"
 #include "deck/DeckCacheManager.h"
 #include "drawer/DeckDrawerViewModel.h"
+#include "keys/KeyCodes.h"
+#include "model/ContentHash.h"
 #include "model/Pinboard.h"
-#include "shortcuts/KeyCodes.h"
 #include "storage/MemoryStoreContext.h"
 
 #include <QAbstractItemModelTester>

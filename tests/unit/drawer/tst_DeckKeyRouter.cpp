@@ -1,8 +1,8 @@
 #include "TestSupport.h"
-#include "app/Notifications.h"
+#include "core/Notifications.h"
 #include "deck/DeckCacheManager.h"
 #include "drawer/DeckKeyRouter.h"
-#include "shortcuts/KeyCodes.h"
+#include "keys/KeyCodes.h"
 #include "storage/MemoryStoreContext.h"
 
 #include <QtTest>

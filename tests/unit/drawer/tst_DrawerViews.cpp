@@ -1,11 +1,11 @@
 #include "QuickSupport.h"
 #include "TestSupport.h"
-#include "capture/ContentHash.h"
 #include "deck/DeckCacheManager.h"
 #include "drawer/DeckDrawerViewModel.h"
 #include "drawer/DeckKeyRouter.h"
 #include "drawer/DeckPanel.h"
 #include "drawer/TopControlBarViewModel.h"
+#include "model/ContentHash.h"
 #include "model/Pinboard.h"
 #include "storage/MemoryStoreContext.h"
 
@@ -24,10 +24,10 @@ bool shown(QQuickItem* item)
 struct ViewFixture {
     ViewFixture()
         : deck(*env.media, env.settings(), env.statistics())
+        , panel(&env.settings())
         , router(deck, env.notifications,
                  {.hide = [this] { ++hides; }, .focusSearch = [this] { panel.focusSearchField(); }})
     {
-        AppSettings::setShared(&env.settings());
         deck.configure(&store);
         panel.setKeyRouter(&router);
         model =
@@ -40,7 +40,6 @@ struct ViewFixture {
         panel.setSlide(0);
         panel.show();
     }
-    ~ViewFixture() { AppSettings::setShared(nullptr); }
 
     void copy(const QString& text, DeckItemKind kind = DeckItemKind::text,
               const std::optional<QString>& payload = std::nullopt)

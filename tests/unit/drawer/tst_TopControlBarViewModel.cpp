@@ -1,7 +1,7 @@
 #include "TestSupport.h"
-#include "capture/ContentHash.h"
 #include "deck/DeckCacheManager.h"
 #include "drawer/TopControlBarViewModel.h"
+#include "model/ContentHash.h"
 #include "model/Pinboard.h"
 #include "storage/MemoryStoreContext.h"
 

@@ -3,13 +3,13 @@
 #include "capture/PasteboardMonitor.h"
 #include "capture/TextPayloadBuilder.h"
 #include "deck/DeckCacheManager.h"
+#include "fake/FakeInput.h"
+#include "fake/FakePasteboard.h"
+#include "fake/FakeWorkspace.h"
 #include "model/PayloadReader.h"
 #include "paste/AutoPaster.h"
 #include "paste/ClipboardKeeper.h"
 #include "platform/PasteboardTypes.h"
-#include "platform/fake/FakeInput.h"
-#include "platform/fake/FakePasteboard.h"
-#include "platform/fake/FakeWorkspace.h"
 #include "storage/MemoryStoreContext.h"
 
 #include <QBuffer>

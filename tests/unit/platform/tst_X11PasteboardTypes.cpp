@@ -1,6 +1,6 @@
-#include "platform/DesktopFileIndex.h"
 #include "platform/PasteboardTypes.h"
 #include "platform/x11/X11PasteboardTypes.h"
+#include "platform/xdg/DesktopFileIndex.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

@@ -1,4 +1,4 @@
-#include "platform/x11/XdgLoginItemService.h"
+#include "platform/xdg/XdgLoginItemService.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

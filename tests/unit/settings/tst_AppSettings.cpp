@@ -1,5 +1,5 @@
 #include "TestSupport.h"
-#include "app/Notifications.h"
+#include "core/Notifications.h"
 
 #include <QtTest>
 
@@ -50,7 +50,7 @@ private Q_SLOTS:
         QCOMPARE(env.loginItems.registerCalls, 1);
         QCOMPARE(env.loginItems.status(), LoginItemService::Status::Enabled);
 
-        AppSettings again(*env.defaults, env.loginItems, env.trust, env.notifications);
+        AppSettings again(*env.defaults, env.loginItems, env.trust);
         QCOMPARE(env.loginItems.registerCalls, 1);
 
         TestEnvironment off;
@@ -127,28 +127,20 @@ private Q_SLOTS:
     {
         TestEnvironment env;
         AppSettings& s = env.settings();
-        QStringList posted;
-        for (const QString& name :
-             {Notifications::varnokHistoryRetentionChanged, Notifications::varnokShortcutChanged,
-              Notifications::varnokStealthModeChanged}) {
-            env.notifications.addObserver(name, this,
-                                          [&posted, name](const QVariant&) { posted.append(name); });
-        }
         QSignalSpy retentionChanged(&s, &AppSettings::historyRetentionChanged);
+        QSignalSpy retentionChosen(&s, &AppSettings::historyRetentionChosen);
+        QSignalSpy shortcutChosen(&s, &AppSettings::drawerShortcutChosen);
 
-        // The same value again still writes and posts, but observers of the value hear nothing.
+        // The same value again still writes and is announced as chosen, but observers of the value hear
+        // nothing.
         s.setHistoryRetention(HistoryRetentionPeriod::month);
         QCOMPARE(retentionChanged.count(), 0);
         s.setHistoryRetention(HistoryRetentionPeriod::week);
         QCOMPARE(retentionChanged.count(), 1);
+        QCOMPARE(retentionChosen.count(), 2);
         s.setDrawerShortcutKeyCode(49);
-        s.setDrawerShortcutModifiers(0x100000);
-        s.setHideDuringScreenSharing(false);
-        QCOMPARE(
-            posted,
-            (QStringList{Notifications::varnokHistoryRetentionChanged,
-                         Notifications::varnokHistoryRetentionChanged, Notifications::varnokShortcutChanged,
-                         Notifications::varnokShortcutChanged, Notifications::varnokStealthModeChanged}));
+        s.setDrawerShortcutModifiers(0x120000); // the default: unchanged
+        QCOMPARE(shortcutChosen.count(), 2);
 
         QCoreApplication::processEvents(); // the appearance applied at creation
         QSignalSpy appearance(&s, &AppSettings::appearanceApplied);

@@ -1,8 +1,8 @@
 #include "TestSupport.h"
-#include "app/Notifications.h"
-#include "platform/fake/FakeInput.h"
+#include "core/Notifications.h"
+#include "fake/FakeInput.h"
+#include "keys/KeyCodes.h"
 #include "shortcuts/GlobalShortcutManager.h"
-#include "shortcuts/KeyCodes.h"
 
 #include <QtTest>
 
@@ -67,7 +67,7 @@ private Q_SLOTS:
     {
         TestEnvironment env;
         FakeHotKeyService hotKeys;
-        GlobalShortcutManager manager(hotKeys, env.settings(), env.notifications);
+        GlobalShortcutManager manager(hotKeys, env.settings());
         int calls = 0;
         bool insideSignal = false;
         manager.onHotKeyTriggered = [&] {
@@ -96,7 +96,7 @@ private Q_SLOTS:
     {
         TestEnvironment env;
         FakeHotKeyService hotKeys;
-        GlobalShortcutManager manager(hotKeys, env.settings(), env.notifications);
+        GlobalShortcutManager manager(hotKeys, env.settings());
         int calls = 0;
         manager.onHotKeyTriggered = [&] { ++calls; };
         manager.start();
@@ -120,7 +120,7 @@ private Q_SLOTS:
     {
         TestEnvironment env;
         FakeHotKeyService hotKeys;
-        GlobalShortcutManager manager(hotKeys, env.settings(), env.notifications);
+        GlobalShortcutManager manager(hotKeys, env.settings());
         int calls = 0;
         manager.onHotKeyTriggered = [&] { ++calls; };
         manager.start();

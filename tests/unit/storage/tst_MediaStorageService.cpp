@@ -92,7 +92,7 @@ private Q_SLOTS:
     void asynchronousSavesReportFailures()
     {
         TestEnvironment env;
-        QSignalSpy errors(&TelemetryService::shared(), &TelemetryService::errorRecorded);
+        QSignalSpy errors(env.media.get(), &MediaStorageService::saveFailed);
         QStringList names;
         for (int i = 0; i < 8; ++i) {
             env.media->saveTextPayload(QStringLiteral("same text"), this,
@@ -111,8 +111,9 @@ private Q_SLOTS:
         });
         QTRY_VERIFY(done);
         QCOMPARE(errors.count(), 1);
-        QCOMPARE(errors.first().at(1).toString(), QStringLiteral("MediaStorage.saveImage"));
-        QCOMPARE(errors.first().at(0).toString(), QStringLiteral("create: ENOENT (2)"));
+        QCOMPARE(errors.first().at(2).toString(), QStringLiteral("MediaStorage.saveImage"));
+        QCOMPARE(errors.first().at(0).toString(), QStringLiteral("create: ENOENT"));
+        QCOMPARE(errors.first().at(1).toInt(), ENOENT);
     }
 
     void totalsAndPurge()

@@ -320,14 +320,13 @@ private Q_SLOTS:
         }
         launch(env.folder.path()); // takes the backup
         writeFile(p.store, QByteArray(8192, 'Z'));
-        QSignalSpy errors(&TelemetryService::shared(), &TelemetryService::errorRecorded);
-
-        StoreContainer container(env.folder.path());
+        QStringList errors;
+        StoreContainer container(
+            env.folder.path(), [&](const QString&, int, const QString& context) { errors.append(context); });
         QCOMPARE(container.setup(), StoreContainer::Outcome::RestoredBackup);
         QCOMPARE(previews(*container.store()), QStringList{QStringLiteral("kept")});
         QCOMPARE(asideCopies(p).size(), 1);
-        QCOMPARE(errors.count(), 1);
-        QCOMPARE(errors.first().at(1).toString(), QStringLiteral("SQLite.init"));
+        QCOMPARE(errors, QStringList{QStringLiteral("SQLite.init")});
         // The good backup was not replaced by the damaged file.
         QString error;
         QCOMPARE(previews(*SqliteStore::open(p.backup, &error)), QStringList{QStringLiteral("kept")});

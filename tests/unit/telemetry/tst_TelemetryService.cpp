@@ -85,7 +85,6 @@ private Q_SLOTS:
         LocalHttpServer server;
         env.defaults->set(TelemetryService::endpointKey, server.url(QStringLiteral("/v2/")).toString());
         TelemetryService telemetry(*env.defaults, [] { return true; });
-        TelemetryService::setShared(&telemetry);
         // A home folder with the user's name in it, as on every desktop.
         const QString user = QStringLiteral("ada-lovelace-7");
         const QString home = env.folder.filePath(QStringLiteral("home/") + user);
@@ -94,6 +93,7 @@ private Q_SLOTS:
 
         // A media folder that cannot be written to, and a store file that is not a database.
         MediaStorageService media(home + QStringLiteral("/.local/share"));
+        connect(&media, &MediaStorageService::saveFailed, &telemetry, &TelemetryService::recordError);
         QVERIFY(QDir(media.mediaDirectory()).removeRecursively());
         int answers = 0;
         media.saveTextPayload(clipText.repeated(20'000), this, [&](auto) { ++answers; });
@@ -104,7 +104,11 @@ private Q_SLOTS:
         QVERIFY(damaged.open(QIODevice::WriteOnly));
         damaged.write(QByteArray(4096, 'Z') + clipText.toUtf8());
         damaged.close();
-        StoreContainer{home + QStringLiteral("/.local/share")}.setup();
+        StoreContainer{home + QStringLiteral("/.local/share"),
+                       [&](const QString& kind, int code, const QString& context) {
+                           telemetry.recordError(kind, code, context);
+                       }}
+            .setup();
 
         QTRY_COMPARE(server.requests.size(), 3);
         QStringList contexts;
@@ -121,7 +125,6 @@ private Q_SLOTS:
         QCOMPARE(contexts,
                  (QStringList{"MediaStorage.saveImage create: ENOENT (2)",
                               "MediaStorage.saveText create: ENOENT (2)", "SQLite.init open (26)"}));
-        TelemetryService::setShared(nullptr);
     }
 
     void nothingSentWhileOffButUserKept()

@@ -1,7 +1,7 @@
 #include "FloodServer.h"
 #include "LocalHttpServer.h"
 #include "TestSupport.h"
-#include "platform/x11/ArchiveUpdateInstaller.h"
+#include "platform/xdg/ArchiveUpdateInstaller.h"
 #include "updates/UpdateManager.h"
 
 #include <QCryptographicHash>

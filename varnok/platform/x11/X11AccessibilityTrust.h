@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../AccessibilityTrust.h"
+#include "platform/AccessibilityTrust.h"
 
 // Synthetic input on X11 works wherever the XTEST extension is present.
 class X11AccessibilityTrust : public AccessibilityTrust {

@@ -1,7 +1,7 @@
 #include "X11ClipboardReader.h"
 
-#include "../PasteboardTypes.h"
 #include "X11PasteboardTypes.h"
+#include "platform/PasteboardTypes.h"
 
 #include <xcb/xfixes.h>
 

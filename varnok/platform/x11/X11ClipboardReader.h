@@ -1,7 +1,7 @@
 #pragma once
 
-#include "../SnapshotPasteboard.h"
 #include "XcbHandles.h"
+#include "platform/SnapshotPasteboard.h"
 
 #include <QObject>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "../HotKeyService.h"
 #include "XcbHandles.h"
+#include "platform/HotKeyService.h"
 
 #include <QHash>
 #include <QList>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "../SnapshotPasteboard.h"
 #include "X11ClipboardReader.h"
+#include "platform/SnapshotPasteboard.h"
 
 #include <QThread>
 

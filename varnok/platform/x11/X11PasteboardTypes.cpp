@@ -1,6 +1,6 @@
 #include "X11PasteboardTypes.h"
 
-#include "../PasteboardTypes.h"
+#include "platform/PasteboardTypes.h"
 
 #include <QImageReader>
 #include <QSet>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "../Workspace.h"
 #include "XcbHandles.h"
-#include "platform/DesktopFileIndex.h"
+#include "platform/Workspace.h"
+#include "platform/xdg/DesktopFileIndex.h"
 
 #include <QSocketNotifier>
 

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "platform/AccessibilityTrust.h"
+#include "platform/LoginItemService.h"
+#include "platform/SoundOutput.h"
+#include "platform/UpdateInstaller.h"
+
+#include <QStringList>
+
+class FakeLoginItemService : public LoginItemService {
+public:
+    Status status() const override { return m_status; }
+    bool registerItem() override
+    {
+        ++registerCalls;
+        m_status = Status::Enabled;
+        return true;
+    }
+    bool unregisterItem() override
+    {
+        ++unregisterCalls;
+        m_status = Status::NotRegistered;
+        return true;
+    }
+    void setStatus(Status status) { m_status = status; }
+
+    int registerCalls = 0;
+    int unregisterCalls = 0;
+
+private:
+    Status m_status = Status::NotRegistered;
+};
+
+class FakeAccessibilityTrust : public AccessibilityTrust {
+public:
+    bool isTrusted() const override { return trusted; }
+    void requestTrust() override { ++requests; }
+    bool openSettingsPage() override
+    {
+        ++settingsPageOpened;
+        return true;
+    }
+    bool trusted = true;
+    int requests = 0;
+    int settingsPageOpened = 0;
+};
+
+class FakeSoundOutput : public SoundOutput {
+public:
+    void play(const QString& name) override { played.append(name); }
+    QStringList played;
+};
+
+// Installs nothing; records what it was asked to do.
+class FakeUpdateInstaller : public UpdateInstaller {
+public:
+    bool attach(const QString&, const QString&, QString*) override { return false; }
+    void detach(const QString&) override {}
+    void removeQuarantine(const QString&) override {}
+    bool relaunch(const QString& bundlePath) override
+    {
+        relaunched.append(bundlePath);
+        return true;
+    }
+    QStringList relaunched;
+};

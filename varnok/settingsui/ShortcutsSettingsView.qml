@@ -1,0 +1,156 @@
+import QtQuick
+import Varnok.Theme
+import Varnok.Settings
+
+// The Shortcuts tab: the drawer shortcut as key caps with its recorder, and the drawer's fixed keys.
+Column {
+    id: page
+
+    property ShortcutRecorder recorder
+
+    spacing: 14
+    // Leaving the tab ends a recording: keys typed elsewhere are not captured.
+    Component.onDestruction: if (recorder) recorder.stopRecording()
+
+    SettingsCard {
+        width: page.width
+        Item {
+            width: parent.width
+            height: Math.max(tile.height, recordRow.height)
+
+            Rectangle {
+                id: tile
+                anchors.verticalCenter: parent.verticalCenter
+                width: 40
+                height: 40
+                radius: 10
+                color: Qt.rgba(10 / 255, 132 / 255, 1, 0.15)
+                border.color: Qt.rgba(10 / 255, 132 / 255, 1, 0.25)
+                Text {
+                    anchors.centerIn: parent
+                    text: DeckTheme.symbol("command")
+                    font.family: DeckTheme.symbolFont
+                    font.pixelSize: 20
+                    color: DeckTheme.appleBlue
+                }
+            }
+            Column {
+                anchors { left: tile.right; leftMargin: 12; verticalCenter: tile.verticalCenter; right: recordRow.left; rightMargin: 12 }
+                spacing: 3
+                Text {
+                    text: "Toggle varnok Drawer"
+                    font.family: DeckTheme.interfaceFont
+                    font.pixelSize: 14
+                    font.weight: Font.DemiBold
+                    color: DeckTheme.textPrimary
+                }
+                Text {
+                    width: parent.width
+                    text: "Global keyboard shortcut to summon the horizontal card deck anywhere"
+                    wrapMode: Text.WordWrap
+                    font.family: DeckTheme.interfaceFont
+                    font.pixelSize: 11
+                    color: DeckTheme.textSecondary
+                }
+            }
+            Column {
+                id: recordRow
+                anchors { right: parent.right; verticalCenter: parent.verticalCenter }
+                spacing: 10
+                Row {
+                    objectName: "shortcutKeycaps"
+                    anchors.right: parent.right
+                    spacing: 6
+                    Repeater {
+                        model: page.recorder ? page.recorder.keycaps : []
+                        Row {
+                            required property var modelData
+                            required property int index
+                            spacing: 6
+                            KeycapBadge { name: modelData.name; anchors.verticalCenter: parent.verticalCenter }
+                            Text {
+                                visible: index < (page.recorder ? page.recorder.keycaps.length - 1 : 0)
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: "+"
+                                font.family: DeckTheme.interfaceFont
+                                font.pixelSize: 12
+                                font.weight: Font.Bold
+                                color: DeckTheme.textTertiary
+                            }
+                        }
+                    }
+                }
+                Rectangle {
+                    id: recordButton
+                    objectName: "recordButton"
+                    readonly property bool recording: page.recorder && page.recorder.isRecording
+                    anchors.right: parent.right
+                    width: recordLabel.implicitWidth + 28
+                    height: recordLabel.implicitHeight + 12
+                    radius: 8
+                    color: recording ? Qt.rgba(10 / 255, 132 / 255, 1, 0.15)
+                                     : (DeckTheme.isLight ? Qt.rgba(0, 0, 0, 0.06) : Qt.rgba(1, 1, 1, 0.1))
+                    border.color: recording ? DeckTheme.appleBlue : DeckTheme.capsuleBorder
+                    Text {
+                        id: recordLabel
+                        anchors.centerIn: parent
+                        text: recordButton.recording ? "Press shortcut keys now (Esc to cancel)..." : "Click to record shortcut"
+                        font.family: DeckTheme.interfaceFont
+                        font.pixelSize: 12
+                        font.weight: Font.Medium
+                        color: recordButton.recording ? DeckTheme.appleBlue : DeckTheme.textSecondary
+                    }
+                    TapHandler { onTapped: page.recorder.toggleRecording() }
+                }
+            }
+        }
+    }
+
+    SettingsCard {
+        width: page.width
+        padding: 0
+        Column {
+            width: parent.width
+            Repeater {
+                model: [
+                    { title: "Quick Paste Items 1 to 9", keys: DeckTheme.shortcutText(0x100000, 18) + " ... " + DeckTheme.shortcutText(0x100000, 25) },
+                    { title: "Toggle Stealth Privacy Mode", keys: DeckTheme.shortcutText(0x180000, 1) },
+                    { title: "Type to Search", keys: "Any Key" }
+                ]
+                Column {
+                    required property var modelData
+                    required property int index
+                    width: parent.width
+                    Rectangle { visible: index > 0; width: parent.width; height: 1; color: DeckTheme.divider }
+                    Item {
+                        width: parent.width
+                        height: 40
+                        Text {
+                            anchors { left: parent.left; leftMargin: 14; verticalCenter: parent.verticalCenter }
+                            text: modelData.title
+                            font.family: DeckTheme.interfaceFont
+                            font.pixelSize: 12
+                            font.weight: Font.Medium
+                            color: DeckTheme.textSecondary
+                        }
+                        Rectangle {
+                            anchors { right: parent.right; rightMargin: 14; verticalCenter: parent.verticalCenter }
+                            width: keysText.implicitWidth + 16
+                            height: keysText.implicitHeight + 4
+                            radius: 4
+                            color: DeckTheme.isLight ? Qt.rgba(0, 0, 0, 0.05) : Qt.rgba(1, 1, 1, 0.08)
+                            Text {
+                                id: keysText
+                                anchors.centerIn: parent
+                                text: modelData.keys
+                                font.family: DeckTheme.monospacedFont
+                                font.pixelSize: 11
+                                color: DeckTheme.textTertiary
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,205 @@
+#include "DeckTheme.h"
+
+#include "Symbols.h"
+#include "keys/KeyCodes.h"
+#include "settings/AppSettings.h"
+
+#include <QQmlEngine>
+
+namespace {
+
+QColor withAlpha(QColor color, double alpha)
+{
+    color.setAlphaF(float(alpha));
+    return color;
+}
+
+QColor white(double alpha = 1)
+{
+    return withAlpha(Qt::white, alpha);
+}
+
+QColor black(double alpha = 1)
+{
+    return withAlpha(Qt::black, alpha);
+}
+
+QColor code(const char* hex, double alpha = 1)
+{
+    return withAlpha(DeckTheme::colorFromHex(QString::fromLatin1(hex)), alpha);
+}
+
+} // namespace
+
+DeckTheme::DeckTheme(AppSettings* settings, QObject* parent)
+    : QObject(parent)
+{
+    setSettings(settings);
+}
+
+DeckTheme* DeckTheme::create(QQmlEngine*, QJSEngine*)
+{
+    return new DeckTheme();
+}
+
+AppSettings* DeckTheme::settings() const
+{
+    return m_settings;
+}
+
+void DeckTheme::setSettings(AppSettings* settings)
+{
+    if (settings == m_settings) {
+        return;
+    }
+    if (m_settings) {
+        disconnect(m_settings, nullptr, this, nullptr);
+    }
+    m_settings = settings;
+    if (m_settings) {
+        connect(m_settings, &AppSettings::themeModeChanged, this, &DeckTheme::themeChanged);
+    }
+    Q_EMIT themeChanged();
+}
+
+void DeckTheme::useSettings(QQmlEngine& engine, AppSettings* settings)
+{
+    static const int type = qmlTypeId("Varnok.Theme", 1, 0, "DeckTheme");
+    if (auto* theme = engine.singletonInstance<DeckTheme*>(type)) {
+        theme->setSettings(settings);
+    }
+}
+
+bool DeckTheme::isLight() const
+{
+    const AppSettings* source = settings();
+    return source && source->themeMode() == AppThemeMode::light;
+}
+
+QColor DeckTheme::colorFromHex(const QString& text)
+{
+    // Everything that is not a letter or a digit goes from both ends: "#", spaces, quotes.
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && !text.at(begin).isLetterOrNumber()) {
+        ++begin;
+    }
+    while (end > begin && !text.at(end - 1).isLetterOrNumber()) {
+        --end;
+    }
+    const QStringView trimmed = QStringView(text).sliced(begin, end - begin);
+
+    // A hexadecimal number from the start, with an optional 0x, up to the first other character.
+    qsizetype at = 0;
+    if (trimmed.size() >= 2 && trimmed.at(0) == u'0' && (trimmed.at(1) == u'x' || trimmed.at(1) == u'X')) {
+        at = 2;
+    }
+    quint64 value = 0;
+    for (; at < trimmed.size(); ++at) {
+        const char16_t c = trimmed.at(at).unicode();
+        int digit = -1;
+        if (c >= u'0' && c <= u'9') {
+            digit = c - u'0';
+        } else if (c >= u'a' && c <= u'f') {
+            digit = c - u'a' + 10;
+        } else if (c >= u'A' && c <= u'F') {
+            digit = c - u'A' + 10;
+        }
+        if (digit < 0) {
+            break;
+        }
+        value = value * 16 + quint64(digit);
+    }
+
+    int alpha = 255;
+    int red = 10;
+    int green = 132;
+    int blue = 255;
+    switch (trimmed.size()) {
+    case 8:
+        alpha = int((value >> 24) & 0xFF);
+        red = int((value >> 16) & 0xFF);
+        green = int((value >> 8) & 0xFF);
+        blue = int(value & 0xFF);
+        break;
+    case 6:
+        red = int((value >> 16) & 0xFF);
+        green = int((value >> 8) & 0xFF);
+        blue = int(value & 0xFF);
+        break;
+    case 3:
+        red = int((value >> 8) & 0xF) * 17;
+        green = int((value >> 4) & 0xF) * 17;
+        blue = int(value & 0xF) * 17;
+        break;
+    default:
+        break;
+    }
+    return QColor(red, green, blue, alpha);
+}
+
+QColor DeckTheme::color(Role role, bool light)
+{
+    switch (role) {
+    case Role::textPrimary:
+        return light ? code("#1D1D1F") : white();
+    case Role::textSecondary:
+        return light ? code("#6E6E73") : white(0.65);
+    case Role::textTertiary:
+        return light ? code("#8E8E93") : white(0.4);
+    case Role::cardBackground:
+        return light ? white() : code("#1E1E22", 0.72);
+    case Role::cardBodyBackground:
+        return light ? code("#F8F9FA") : black(0.4);
+    case Role::cardFooterBackground:
+        return light ? code("#F1F2F4") : black(0.3);
+    case Role::cardBorder:
+    case Role::divider:
+        return light ? black(0.08) : white(0.08);
+    case Role::drawerBackground:
+        return light ? code("#F6F6F8", 0.94) : code("#161618", 0.82);
+    case Role::drawerBorder:
+        return light ? black(0.12) : white(0.14);
+    case Role::capsuleBackground:
+        return light ? black(0.05) : white(0.07);
+    case Role::capsuleBorder:
+        return light ? black(0.08) : white(0.12);
+    case Role::settingsBackground:
+        return light ? code("#F6F6F8") : code("#1C1C20", 0.85);
+    case Role::settingsSidebar:
+        return light ? code("#EBEBED") : code("#161619", 0.55);
+    case Role::settingsCard:
+        return light ? white() : black(0.25);
+    case Role::settingsCardBorder:
+        return light ? black(0.08) : white(0.1);
+    case Role::popoverBackground:
+        return light ? code("#F6F6F8") : code("#1C1C20");
+    case Role::menuBorder:
+        return light ? black(0.14) : white(0.16);
+    case Role::fieldBackground:
+        return light ? black(0.05) : black(0.4);
+    }
+    return {};
+}
+
+const QList<QColor>& DeckTheme::accentPalette()
+{
+    static const QList<QColor> palette{code("#0A84FF"), code("#30D158"), code("#FF9F0A"), code("#BF5AF2"),
+                                       code("#FF453A"), code("#5E5CE6"), code("#FF375F"), code("#64D2FF")};
+    return palette;
+}
+
+QString DeckTheme::symbol(const QString& name) const
+{
+    return Symbols::glyph(name);
+}
+
+QString DeckTheme::symbolFont() const
+{
+    return Symbols::fontFamily;
+}
+
+QString DeckTheme::shortcutText(quint32 modifiers, int keyCode) const
+{
+    return KeyCodes::shortcutText(modifiers, quint16(keyCode));
+}
