@@ -196,51 +196,50 @@ QString DeckDrawerViewModel::filterIdentity() const
 
 bool DeckDrawerViewModel::handleKey(quint16 keyCode, quint32 modifiers, const QString& characters)
 {
-    if (modifiers & KeyCodes::commandMask) {
-        if (keyCode == KeyCodes::p) {
-            togglePinSelected();
-            return true;
-        }
-        if (const auto digit = KeyCodes::quickPasteDigit(keyCode)) {
-            quickPaste(*digit);
-            return true;
-        }
+    using Kind = DrawerKeyCommand::Kind;
+    const std::optional<DrawerKeyCommand> command = DrawerKeyCommand::forKey(keyCode, modifiers, characters);
+    if (!command) {
         return false;
     }
-    switch (keyCode) {
-    case KeyCodes::leftArrow:
-        moveLeft();
-        return true;
-    case KeyCodes::rightArrow:
-        moveRight();
-        return true;
-    case KeyCodes::returnKey:
-        pasteSelected((modifiers & KeyCodes::shiftMask) != 0);
-        return true;
-    case KeyCodes::deleteKey:
-        if (!m_deck.filter().searchText.isEmpty()) {
-            m_deck.setSearchText(DeckKeyRouter::withoutLastCharacter(m_deck.filter().searchText));
-            setSearchFocused(true);
-        } else {
-            deleteSelected();
-        }
-        return true;
-    case KeyCodes::escape:
-        if (!m_deck.filter().searchText.isEmpty()) {
+    const QString search = m_deck.filter().searchText;
+    switch (command->kind) {
+    case Kind::escape:
+        if (!search.isEmpty()) {
             m_deck.setSearchText(QString());
         } else {
             run(m_actions.dismiss, false);
         }
-        return true;
-    default:
+        break;
+    case Kind::togglePin:
+        togglePinSelected();
+        break;
+    case Kind::quickPaste:
+        quickPaste(command->digit);
+        break;
+    case Kind::moveLeft:
+        moveLeft();
+        break;
+    case Kind::moveRight:
+        moveRight();
+        break;
+    case Kind::paste:
+    case Kind::pastePlain:
+        pasteSelected(command->kind == Kind::pastePlain);
+        break;
+    case Kind::deleteBackward:
+        if (search.isEmpty()) {
+            deleteSelected();
+        } else {
+            m_deck.setSearchText(DeckKeyRouter::withoutLastCharacter(search));
+            setSearchFocused(true);
+        }
+        break;
+    case Kind::type:
+        m_deck.setSearchText(search + command->text);
+        setSearchFocused(true);
         break;
     }
-    if (DeckKeyRouter::isTypedText(characters)) {
-        m_deck.setSearchText(m_deck.filter().searchText + characters);
-        setSearchFocused(true);
-        return true;
-    }
-    return false;
+    return true;
 }
 
 void DeckDrawerViewModel::moveLeft()

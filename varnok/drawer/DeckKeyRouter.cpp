@@ -41,57 +41,89 @@ void DeckKeyRouter::focusSearch()
     m_notifications.post(Notifications::varnokFocusSearch);
 }
 
+std::optional<DrawerKeyCommand> DrawerKeyCommand::forKey(quint16 keyCode, quint32 modifiers,
+                                                         const QString& characters)
+{
+    using Kind = DrawerKeyCommand::Kind;
+    // With Command held only P, the digits and the arrows are the drawer's; the rest belong to the system.
+    if (modifiers & KeyCodes::commandMask) {
+        if (keyCode == KeyCodes::p) {
+            return DrawerKeyCommand{Kind::togglePin};
+        }
+        if (const auto digit = KeyCodes::quickPasteDigit(keyCode)) {
+            return DrawerKeyCommand{Kind::quickPaste, *digit};
+        }
+        if (keyCode != KeyCodes::leftArrow && keyCode != KeyCodes::rightArrow) {
+            return std::nullopt;
+        }
+    }
+    switch (keyCode) {
+    case KeyCodes::escape:
+        return DrawerKeyCommand{Kind::escape};
+    case KeyCodes::leftArrow:
+        return DrawerKeyCommand{Kind::moveLeft};
+    case KeyCodes::rightArrow:
+        return DrawerKeyCommand{Kind::moveRight};
+    case KeyCodes::returnKey:
+        return DrawerKeyCommand{(modifiers & KeyCodes::shiftMask) ? Kind::pastePlain : Kind::paste};
+    case KeyCodes::deleteKey:
+        return DrawerKeyCommand{Kind::deleteBackward};
+    default:
+        break;
+    }
+    if (DeckKeyRouter::isTypedText(characters) &&
+        !(modifiers & (KeyCodes::commandMask | KeyCodes::controlMask))) {
+        return DrawerKeyCommand{Kind::type, 0, characters};
+    }
+    return std::nullopt;
+}
+
 bool DeckKeyRouter::route(quint16 keyCode, quint32 modifiers, const QString& characters, bool editingText)
 {
-    if (keyCode == KeyCodes::escape) {
-        if (!m_deck.filter().searchText.isEmpty()) {
+    using Kind = DrawerKeyCommand::Kind;
+    const std::optional<DrawerKeyCommand> command = DrawerKeyCommand::forKey(keyCode, modifiers, characters);
+    if (!command || (editingText && command->kind != Kind::escape)) {
+        return false;
+    }
+    const QString search = m_deck.filter().searchText;
+    switch (command->kind) {
+    case Kind::escape:
+        if (!search.isEmpty()) {
             m_deck.setSearchText(QString());
         } else if (m_actions.hide) {
             m_actions.hide();
         }
-        return true;
-    }
-    if (editingText) {
-        return false;
-    }
-    if (modifiers & KeyCodes::commandMask) {
-        if (keyCode == KeyCodes::p) {
-            m_notifications.post(Notifications::varnokTogglePin);
-            return true;
-        }
-        if (const auto digit = KeyCodes::quickPasteDigit(keyCode)) {
-            m_notifications.post(Notifications::varnokQuickPaste, *digit);
-            return true;
-        }
-    }
-    switch (keyCode) {
-    case KeyCodes::leftArrow:
+        break;
+    case Kind::togglePin:
+        m_notifications.post(Notifications::varnokTogglePin);
+        break;
+    case Kind::quickPaste:
+        m_notifications.post(Notifications::varnokQuickPaste, command->digit);
+        break;
+    case Kind::moveLeft:
         m_notifications.post(Notifications::varnokNavigateLeft);
-        return true;
-    case KeyCodes::rightArrow:
+        break;
+    case Kind::moveRight:
         m_notifications.post(Notifications::varnokNavigateRight);
-        return true;
-    case KeyCodes::returnKey:
-        m_notifications.post((modifiers & KeyCodes::shiftMask) ? Notifications::varnokPastePlain
-                                                               : Notifications::varnokPasteFormatted);
-        return true;
-    case KeyCodes::deleteKey: {
-        const QString text = m_deck.filter().searchText;
-        if (text.isEmpty()) {
+        break;
+    case Kind::paste:
+        m_notifications.post(Notifications::varnokPasteFormatted);
+        break;
+    case Kind::pastePlain:
+        m_notifications.post(Notifications::varnokPastePlain);
+        break;
+    case Kind::deleteBackward:
+        if (search.isEmpty()) {
             m_notifications.post(Notifications::varnokDeleteSelected);
         } else {
-            m_deck.setSearchText(withoutLastCharacter(text));
+            m_deck.setSearchText(withoutLastCharacter(search));
             focusSearch();
         }
-        return true;
-    }
-    default:
+        break;
+    case Kind::type:
+        m_deck.setSearchText(search + command->text);
+        focusSearch();
         break;
     }
-    if (!isTypedText(characters) || (modifiers & (KeyCodes::commandMask | KeyCodes::controlMask))) {
-        return false;
-    }
-    m_deck.setSearchText(m_deck.filter().searchText + characters);
-    focusSearch();
     return true;
 }

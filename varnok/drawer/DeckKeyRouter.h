@@ -3,9 +3,33 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class DeckCacheManager;
 class NotificationCenter;
+
+// What a key press means in the drawer. One map, read by the key router and by the drawer's model alike.
+struct DrawerKeyCommand {
+    enum class Kind {
+        escape,         // clear the search, or hide the drawer when there is none
+        togglePin,      // Command+P
+        quickPaste,     // Command+1 … Command+9: `digit`
+        moveLeft,       // ←
+        moveRight,      // →
+        paste,          // Return
+        pastePlain,     // Shift+Return
+        deleteBackward, // Backspace: the search's last character, or the selected card when there is no
+                        // search
+        type,           // printable text without Command or Control: `text` goes into the search
+    };
+    Kind kind;
+    int digit = 0;
+    QString text;
+
+    // Nothing for a key the drawer does not use.
+    static std::optional<DrawerKeyCommand> forKey(quint16 keyCode, quint32 modifiers,
+                                                  const QString& characters);
+};
 
 // The drawer panel's first look at every key press while it is shown: Escape, and the keys that become
 // drawer commands, are taken here; the rest go on to the focused item.

@@ -124,9 +124,9 @@ private Q_SLOTS:
     {
         DrawerFixture f;
         f.takeLog();
-        // Only P and the digits are the drawer's with Command held.
-        for (const quint16 code :
-             {KeyCodes::returnKey, KeyCodes::deleteKey, KeyCodes::leftArrow, KeyCodes::escape, KeyCodes::a}) {
+        // Only P, the digits and the arrows are the drawer's with Command held (the same map as the key
+        // router's).
+        for (const quint16 code : {KeyCodes::returnKey, KeyCodes::deleteKey, KeyCodes::escape, KeyCodes::a}) {
             QVERIFY(!f.key(code, command, QStringLiteral("x")));
         }
         QCOMPARE(f.deck.items().size(), 3);
