@@ -428,6 +428,61 @@ QString DeckDrawerViewModel::fileIconSource(const QString& path) const
     return QStringLiteral("image://varnok/fileicon/") + QString::fromUtf8(QUrl::toPercentEncoding(path));
 }
 
+namespace {
+// What a card's menu offers; each has one name, which the menu entries carry and runMenuAction reads.
+enum class CardAction {
+    paste,
+    pastePlain,
+    prettify,
+    minify,
+    camelCase,
+    snakeCase,
+    uppercase,
+    lowercase,
+    dataURL,
+    base64,
+    togglePin,
+    removeFromBoard,
+    remove,
+};
+
+struct CardActionName {
+    CardAction action;
+    const char* name;
+};
+constexpr CardActionName cardActionNames[] = {
+    {CardAction::paste, "paste"},         {CardAction::pastePlain, "pastePlain"},
+    {CardAction::prettify, "prettify"},   {CardAction::minify, "minify"},
+    {CardAction::camelCase, "camel"},     {CardAction::snakeCase, "snake"},
+    {CardAction::uppercase, "upper"},     {CardAction::lowercase, "lower"},
+    {CardAction::dataURL, "dataURL"},     {CardAction::base64, "base64"},
+    {CardAction::togglePin, "togglePin"}, {CardAction::removeFromBoard, "removeFromBoard"},
+    {CardAction::remove, "delete"},
+};
+// The entry for one board in "Add to Board": this prefix and the board's id.
+const QLatin1String boardActionPrefix("board:");
+
+QString nameOf(CardAction action)
+{
+    for (const CardActionName& entry : cardActionNames) {
+        if (entry.action == action) {
+            return QLatin1String(entry.name);
+        }
+    }
+    return {};
+}
+
+std::optional<CardAction> cardActionNamed(const QString& name)
+{
+    for (const CardActionName& entry : cardActionNames) {
+        if (name == QLatin1String(entry.name)) {
+            return entry.action;
+        }
+    }
+    return std::nullopt;
+}
+} // namespace
+
 QVariantList DeckDrawerViewModel::menuEntries(int index) const
 {
     if (!isValid(index)) {
@@ -437,10 +492,13 @@ QVariantList DeckDrawerViewModel::menuEntries(int index) const
     const auto entry = [](const QString& text, const QString& action) {
         return QVariantMap{{"text", text}, {"action", action}};
     };
+    const auto actionEntry = [&entry](const QString& text, CardAction action) {
+        return entry(text, nameOf(action));
+    };
     const QVariantMap separator{{"separator", true}};
-    QVariantList entries{entry(QStringLiteral("Paste"), QStringLiteral("paste"))};
+    QVariantList entries{actionEntry(QStringLiteral("Paste"), CardAction::paste)};
     if (item.kind() != DeckItemKind::image) {
-        entries << entry(QStringLiteral("Paste as Plain Text"), QStringLiteral("pastePlain"));
+        entries << actionEntry(QStringLiteral("Paste as Plain Text"), CardAction::pastePlain);
     }
 
     // At most one transform submenu.
@@ -449,8 +507,8 @@ QVariantList DeckDrawerViewModel::menuEntries(int index) const
     if (item.kind() == DeckItemKind::image) {
         if (m_payloads && item.resolvedImageData(*m_payloads)) {
             transformTitle = QStringLiteral("Format Image & Paste");
-            transforms << entry(QStringLiteral("Base64 Data URL (data:image/...)"), QStringLiteral("dataURL"))
-                       << entry(QStringLiteral("Base64 (Raw String)"), QStringLiteral("base64"));
+            transforms << actionEntry(QStringLiteral("Base64 Data URL (data:image/...)"), CardAction::dataURL)
+                       << actionEntry(QStringLiteral("Base64 (Raw String)"), CardAction::base64);
         }
     } else if (item.kind() != DeckItemKind::url) {
         const QString text =
@@ -458,15 +516,15 @@ QVariantList DeckDrawerViewModel::menuEntries(int index) const
         if (!text.isEmpty() && !TextFormatHelper::isURLString(text)) {
             if (TextFormatHelper::isValidJSON(text)) {
                 transformTitle = QStringLiteral("Format JSON & Paste");
-                transforms << entry(QStringLiteral("Prettify (Multi-line Indented)"),
-                                    QStringLiteral("prettify"))
-                           << entry(QStringLiteral("Minify (Compact Single Line)"), QStringLiteral("minify"));
+                transforms << actionEntry(QStringLiteral("Prettify (Multi-line Indented)"),
+                                          CardAction::prettify)
+                           << actionEntry(QStringLiteral("Minify (Compact Single Line)"), CardAction::minify);
             } else if (item.kind() == DeckItemKind::text || item.kind() == DeckItemKind::code) {
                 transformTitle = QStringLiteral("Format Text & Paste");
-                transforms << entry(QStringLiteral("Camel Case (camelCase)"), QStringLiteral("camel"))
-                           << entry(QStringLiteral("Snake Case (snake_case)"), QStringLiteral("snake"))
-                           << entry(QStringLiteral("All Uppercase (ABC)"), QStringLiteral("upper"))
-                           << entry(QStringLiteral("All Lowercase (abc)"), QStringLiteral("lower"));
+                transforms << actionEntry(QStringLiteral("Camel Case (camelCase)"), CardAction::camelCase)
+                           << actionEntry(QStringLiteral("Snake Case (snake_case)"), CardAction::snakeCase)
+                           << actionEntry(QStringLiteral("All Uppercase (ABC)"), CardAction::uppercase)
+                           << actionEntry(QStringLiteral("All Lowercase (abc)"), CardAction::lowercase);
             }
         }
     }
@@ -475,23 +533,23 @@ QVariantList DeckDrawerViewModel::menuEntries(int index) const
     }
 
     entries << separator
-            << entry(item.isPinned() ? QStringLiteral("Unpin") : QStringLiteral("Pin"),
-                     QStringLiteral("togglePin"));
+            << actionEntry(item.isPinned() ? QStringLiteral("Unpin") : QStringLiteral("Pin"),
+                           CardAction::togglePin);
     entries << separator;
     const QList<PinboardPtr> boards = m_deck.boards();
     if (!boards.isEmpty()) {
         QVariantList boardEntries;
         for (const PinboardPtr& board : boards) {
             boardEntries << entry(board->emoji() + u' ' + board->title(),
-                                  QStringLiteral("board:") + board->id().toString(QUuid::WithoutBraces));
+                                  boardActionPrefix + board->id().toString(QUuid::WithoutBraces));
         }
         entries << QVariantMap{{"text", QStringLiteral("Add to Board")}, {"submenu", boardEntries}};
         if (item.pinboardID()) {
-            entries << entry(QStringLiteral("Remove from Board"), QStringLiteral("removeFromBoard"));
+            entries << actionEntry(QStringLiteral("Remove from Board"), CardAction::removeFromBoard);
         }
         entries << separator;
     }
-    QVariantMap remove = entry(QStringLiteral("Delete"), QStringLiteral("delete"));
+    QVariantMap remove = actionEntry(QStringLiteral("Delete"), CardAction::remove);
     remove.insert(QStringLiteral("destructive"), true);
     entries << remove;
     return entries;
@@ -509,41 +567,61 @@ void DeckDrawerViewModel::runMenuAction(int index, const QString& action)
     const auto image = [&] {
         return m_payloads ? item->resolvedImageData(*m_payloads).value_or(QByteArray()) : QByteArray();
     };
-    if (action == QLatin1String("paste")) {
-        pasteItem(item, false);
-    } else if (action == QLatin1String("pastePlain")) {
-        pasteItem(item, true);
-    } else if (action == QLatin1String("prettify")) {
-        const QString source = text();
-        pasteCustomText(TextFormatHelper::beautifyJSON(source).value_or(source));
-    } else if (action == QLatin1String("minify")) {
-        const QString source = text();
-        pasteCustomText(TextFormatHelper::minifyJSON(source).value_or(source));
-    } else if (action == QLatin1String("camel")) {
-        pasteCustomText(TextFormatHelper::toCamelCase(text(), QLocale()));
-    } else if (action == QLatin1String("snake")) {
-        pasteCustomText(TextFormatHelper::toSnakeCase(text(), QLocale()));
-    } else if (action == QLatin1String("upper")) {
-        pasteCustomText(TextFormatHelper::toUppercase(text(), QLocale()));
-    } else if (action == QLatin1String("lower")) {
-        pasteCustomText(TextFormatHelper::toLowercase(text(), QLocale()));
-    } else if (action == QLatin1String("dataURL")) {
-        pasteCustomText(TextFormatHelper::toBase64DataURL(image()));
-    } else if (action == QLatin1String("base64")) {
-        pasteCustomText(TextFormatHelper::toBase64(image()));
-    } else if (action == QLatin1String("togglePin")) {
-        m_deck.togglePin(item);
-    } else if (action.startsWith(QLatin1String("board:"))) {
-        const QUuid id(action.mid(6));
+    if (action.startsWith(boardActionPrefix)) {
+        const QUuid id(action.mid(boardActionPrefix.size()));
         for (const PinboardPtr& board : m_deck.boards()) {
             if (board->id() == id) {
                 m_deck.putOnBoard(item, board);
             }
         }
-    } else if (action == QLatin1String("removeFromBoard")) {
+        return;
+    }
+    const std::optional<CardAction> known = cardActionNamed(action);
+    if (!known) {
+        return;
+    }
+    switch (*known) {
+    case CardAction::paste:
+    case CardAction::pastePlain:
+        pasteItem(item, *known == CardAction::pastePlain);
+        break;
+    case CardAction::prettify: {
+        const QString source = text();
+        pasteCustomText(TextFormatHelper::beautifyJSON(source).value_or(source));
+        break;
+    }
+    case CardAction::minify: {
+        const QString source = text();
+        pasteCustomText(TextFormatHelper::minifyJSON(source).value_or(source));
+        break;
+    }
+    case CardAction::camelCase:
+        pasteCustomText(TextFormatHelper::toCamelCase(text(), QLocale()));
+        break;
+    case CardAction::snakeCase:
+        pasteCustomText(TextFormatHelper::toSnakeCase(text(), QLocale()));
+        break;
+    case CardAction::uppercase:
+        pasteCustomText(TextFormatHelper::toUppercase(text(), QLocale()));
+        break;
+    case CardAction::lowercase:
+        pasteCustomText(TextFormatHelper::toLowercase(text(), QLocale()));
+        break;
+    case CardAction::dataURL:
+        pasteCustomText(TextFormatHelper::toBase64DataURL(image()));
+        break;
+    case CardAction::base64:
+        pasteCustomText(TextFormatHelper::toBase64(image()));
+        break;
+    case CardAction::togglePin:
+        m_deck.togglePin(item);
+        break;
+    case CardAction::removeFromBoard:
         m_deck.takeOffBoard(item);
-    } else if (action == QLatin1String("delete")) {
+        break;
+    case CardAction::remove:
         deleteAt(index);
+        break;
     }
 }
 
