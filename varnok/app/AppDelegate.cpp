@@ -31,6 +31,7 @@
 #include "storage/MediaStorageService.h"
 #include "storage/StoreContainer.h"
 #include "telemetry/TelemetryService.h"
+#include "theme/Icons.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -288,8 +289,7 @@ void AppDelegate::installDrawerModels()
     model->setPayloadReader(m_media.get());
     model->setAppIconLookup([files = m_desktopFiles](const QString& identity) {
         const auto entry = files->byId(identity);
-        return entry && !entry->icon.isEmpty() &&
-               (entry->icon.startsWith(u'/') || QIcon::hasThemeIcon(entry->icon));
+        return entry && Icons::hasApplication(entry->icon);
     });
     auto bar = std::make_unique<TopControlBarViewModel>(*m_deck);
     bar->setUpdateAvailable(m_updates->availableUpdate().has_value());

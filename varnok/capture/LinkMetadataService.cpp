@@ -9,12 +9,10 @@
 #include <QHostInfo>
 #include <QImage>
 #include <QImageReader>
-#include <QImageWriter>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QPainter>
 #include <QPointer>
 #include <QStringDecoder>
 #include <QTimer>
@@ -337,7 +335,6 @@ std::optional<QUrl> httpUrl(const QString& text, const QUrl& base)
     return url;
 }
 
-// Flattens a picture onto white and encodes it as JPEG; empty when it cannot be read.
 } // namespace
 
 QByteArray LinkMetadataService::previewJpeg(const QByteArray& bytes)
@@ -363,21 +360,8 @@ QByteArray LinkMetadataService::previewJpeg(const QByteArray& bytes)
     if (size.width() > previewDecodeSide || size.height() > previewDecodeSide) {
         reader.setScaledSize(size.scaled(previewDecodeSide, previewDecodeSide, Qt::KeepAspectRatio));
     }
-    QImage image = reader.read();
-    if (image.isNull()) {
-        return {};
-    }
-    if (image.hasAlphaChannel()) {
-        QImage flat(image.size(), QImage::Format_RGB32);
-        flat.fill(Qt::white);
-        QPainter(&flat).drawImage(0, 0, image);
-        image = std::move(flat);
-    }
-    QByteArray jpeg;
-    QBuffer buffer(&jpeg);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpeg");
-    return writer.write(image) ? jpeg : QByteArray();
+    const QImage image = reader.read();
+    return image.isNull() ? QByteArray() : MediaStorageService::encodeJpeg(image);
 }
 
 bool AddressPolicy::isPublic(const QHostAddress& address)

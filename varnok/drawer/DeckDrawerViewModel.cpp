@@ -12,6 +12,7 @@
 #include "model/Pinboard.h"
 #include "paste/TextFormatHelper.h"
 #include "settings/AppSettings.h"
+#include "theme/Icons.h"
 
 #include <QIcon>
 #include <QLocale>
@@ -421,8 +422,7 @@ QString DeckDrawerViewModel::fileIconSource(const QString& path) const
     if (path.isEmpty()) {
         return {};
     }
-    const QMimeType type = QMimeDatabase().mimeTypeForFile(path);
-    if (!QIcon::hasThemeIcon(type.iconName()) && !QIcon::hasThemeIcon(type.genericIconName())) {
+    if (Icons::fileType(path).isNull()) {
         return {};
     }
     return QStringLiteral("image://varnok/fileicon/") + QString::fromUtf8(QUrl::toPercentEncoding(path));

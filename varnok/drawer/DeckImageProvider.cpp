@@ -1,6 +1,7 @@
 #include "DeckImageProvider.h"
 
 #include "deck/DeckCacheManager.h"
+#include "theme/Icons.h"
 
 #include <QIcon>
 #include <QMimeDatabase>
@@ -68,16 +69,12 @@ QImage DeckImageProvider::requestImage(const QString& id, QSize* size, const QSi
                     .value_or(QImage());
     } else if (kind == QLatin1String("appicon")) {
         const QString name = m_iconName ? m_iconName(rest) : QString();
-        const QIcon icon = name.startsWith(u'/') ? QIcon(name) : QIcon::fromTheme(name);
-        if (!name.isEmpty() && !icon.isNull()) {
+        const QIcon icon = Icons::application(name);
+        if (!icon.isNull()) {
             image = icon.pixmap(side, side).toImage();
         }
     } else if (kind == QLatin1String("fileicon")) {
-        const QMimeType type = QMimeDatabase().mimeTypeForFile(rest);
-        QIcon icon = QIcon::fromTheme(type.iconName());
-        if (icon.isNull()) {
-            icon = QIcon::fromTheme(type.genericIconName());
-        }
+        const QIcon icon = Icons::fileType(rest);
         if (!icon.isNull()) {
             image = icon.pixmap(side, side).toImage();
         }

@@ -1,5 +1,7 @@
 #include "AppIconImageProvider.h"
 
+#include "theme/Icons.h"
+
 #include <QIcon>
 #include <QUrl>
 
@@ -12,7 +14,7 @@ QImage AppIconImageProvider::requestImage(const QString& id, QSize* size, const 
 {
     const QString name = QUrl::fromPercentEncoding(id.toUtf8());
     const int side = requestedSize.isValid() ? std::max(requestedSize.width(), requestedSize.height()) : 56;
-    QIcon icon = name.startsWith(u'/') ? QIcon(name) : QIcon::fromTheme(name);
+    QIcon icon = Icons::application(name);
     if (icon.isNull()) {
         icon = QIcon::fromTheme(QStringLiteral("application-x-executable"));
     }

@@ -134,6 +134,12 @@ QByteArray MediaStorageService::makeThumbnail(const QByteArray& imageBytes)
         image = image.scaled(thumbnailMaxPixels, thumbnailMaxPixels, Qt::KeepAspectRatio,
                              Qt::SmoothTransformation);
     }
+    return encodeJpeg(image, thumbnailQuality);
+}
+
+QByteArray MediaStorageService::encodeJpeg(const QImage& picture, int quality)
+{
+    QImage image = picture;
     if (image.hasAlphaChannel()) {
         // JPEG has no transparency: lay the picture on white rather than on black.
         QImage opaque(image.size(), QImage::Format_RGB32);
@@ -147,7 +153,7 @@ QByteArray MediaStorageService::makeThumbnail(const QByteArray& imageBytes)
     QBuffer out(&jpeg);
     out.open(QIODevice::WriteOnly);
     QImageWriter writer(&out, "jpeg");
-    writer.setQuality(thumbnailQuality);
+    writer.setQuality(quality);
     if (!writer.write(image)) {
         return {};
     }

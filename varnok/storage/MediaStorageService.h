@@ -74,6 +74,9 @@ public:
     // Writes `bytes` to `path` through a private temporary file and a rename, owner-only.
     static bool writeAtomically(const QString& path, const QByteArray& bytes, QString* error,
                                 int* code = nullptr);
+    // A picture as JPEG, laid on white where it is transparent; empty on failure. `quality` is Qt's, -1 for
+    // the encoder's default.
+    static QByteArray encodeJpeg(const QImage& image, int quality = -1);
     // A JPEG thumbnail no larger than 360 pixels on either side, orientation applied; empty on failure.
     static QByteArray makeThumbnail(const QByteArray& imageBytes);
 
