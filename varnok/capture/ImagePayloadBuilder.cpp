@@ -1,5 +1,7 @@
 #include "ImagePayloadBuilder.h"
 
+#include "core/Logging.h"
+
 #include "core/Clock.h"
 #include "deck/DeckCacheManager.h"
 #include "model/ContentHash.h"
@@ -93,6 +95,7 @@ std::optional<ImagePayloadBuilder::Prepared> ImagePayloadBuilder::prepare(const 
         }
     }
     if (p.bytes.size() > maxImageBytes) {
+        qCInfo(lcCapture) << "image not recorded: larger than" << maxImageBytes << "bytes";
         return std::nullopt;
     }
     p.contentHash = ContentHash::sha256Data(p.bytes);
@@ -144,6 +147,7 @@ void ImagePayloadBuilder::processImagePayload(const Pasteboard& pasteboard, cons
 {
     const auto bytes = imageBytes(pasteboard);
     if (!bytes) {
+        qCInfo(lcCapture) << "image not recorded: the clipboard gave no picture that can be read";
         return;
     }
     // Decoding and re-encoding a TIFF or BMP of a 4K screen takes a second: it runs away from the main
@@ -162,6 +166,7 @@ void ImagePayloadBuilder::save(const Prepared& prepared, const Source& source)
     m_media.saveImageData(prepared.bytes, this,
                           [this, p = prepared, source](std::optional<MediaStorageService::ImageSave> saved) {
                               if (!saved) {
+                                  qCWarning(lcCapture) << "image not recorded: its file could not be saved";
                                   return;
                               }
                               // The same picture again: the deck keeps its clip's files and removes these.

@@ -1,6 +1,7 @@
 #include "LinkMetadataService.h"
 
 #include "BuildInfo.h"
+#include "core/Logging.h"
 #include "storage/MediaStorageService.h"
 
 #include <QBuffer>
@@ -401,6 +402,7 @@ public:
         m_deadline.setTimerType(Qt::PreciseTimer); // a coarse timer may fire up to 5 % early
         m_deadline.setInterval(LinkMetadataService::timeout);
         connect(&m_deadline, &QTimer::timeout, this, [this] {
+            qCInfo(lcNetwork) << "link preview given up at the time limit";
             if (m_reply) {
                 m_reply->disconnect(this);
                 m_reply->abort();
@@ -461,6 +463,7 @@ private:
         const QString host = url.host().toLower();
         if ((scheme != QLatin1String("http") && scheme != QLatin1String("https")) || host.isEmpty() ||
             LinkMetadataService::isBlockedHost(host)) {
+            qCInfo(lcNetwork) << "link preview refused: not a public http(s) host";
             then(std::nullopt);
             return;
         }
@@ -479,6 +482,7 @@ private:
                 }
                 for (const QHostAddress& address : found) {
                     if (!m_service.m_policy.allows(address)) {
+                        qCInfo(lcNetwork) << "link preview refused: the host resolves to a local address";
                         then(std::nullopt);
                         return;
                     }
@@ -492,6 +496,7 @@ private:
                    Then then)
     {
         if (!m_service.m_policy.allows(address)) {
+            qCInfo(lcNetwork) << "link preview refused: not a public address";
             then(std::nullopt);
             return;
         }
@@ -526,6 +531,7 @@ private:
                 if (!truncate) {
                     body->clear();
                 }
+                qCInfo(lcNetwork) << "link preview: the answer passed" << cap << "bytes; connection closed";
                 reply->abort();
             }
         });

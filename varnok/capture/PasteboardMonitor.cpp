@@ -1,5 +1,7 @@
 #include "PasteboardMonitor.h"
 
+#include "core/Logging.h"
+
 #include "TextPayloadBuilder.h"
 #include "platform/Pasteboard.h"
 #include "platform/PasteboardTypes.h"
@@ -107,14 +109,17 @@ void PasteboardMonitor::poll()
     m_lastChangeCount = changeCount;
     m_lastChangeCaptured = false;
     if (m_lastPastedChangeCount && changeCount == m_lastPastedChangeCount()) {
+        qCInfo(lcCapture) << "copy" << changeCount << "not recorded: varnok's own paste";
         return;
     }
     if (m_pasteboard.string(internalPasteboardType)) {
+        qCInfo(lcCapture) << "copy" << changeCount << "not recorded: written by varnok";
         return;
     }
     const QStringList types = m_pasteboard.types();
     for (const QString& type : concealedTypes) {
         if (types.contains(type)) {
+            qCInfo(lcCapture) << "copy" << changeCount << "not recorded: marked" << type;
             return;
         }
     }
@@ -122,6 +127,7 @@ void PasteboardMonitor::poll()
     const QString frontID = frontApp && !frontApp->bundleIdentifier.isEmpty() ? frontApp->bundleIdentifier
                                                                               : QStringLiteral("unknown");
     if (m_settings.ignoredAppBundleIDs().contains(frontID)) {
+        qCInfo(lcCapture) << "copy" << changeCount << "not recorded: made in ignored application" << frontID;
         return;
     }
     if (types.contains(PasteboardType::remoteClipboard)) {
@@ -137,6 +143,7 @@ void PasteboardMonitor::processCurrentPasteboard(const std::optional<RunningAppl
     const Source source = sourceFor(frontApp);
     m_lastChangeCaptured = true;
     if (!m_pasteboard.fileUrls().isEmpty()) {
+        qCInfo(lcCapture) << "files copied in" << source.bundleID;
         if (m_fileRoute) {
             m_fileRoute(m_pasteboard, source);
         }
@@ -147,14 +154,17 @@ void PasteboardMonitor::processCurrentPasteboard(const std::optional<RunningAppl
     const bool imageByType = std::any_of(imageTypes.cbegin(), imageTypes.cend(),
                                          [&](const QString& type) { return types.contains(type); });
     if (imageByType || m_pasteboard.canReadImage()) {
+        qCInfo(lcCapture) << "image copied in" << source.bundleID;
         if (m_imageRoute) {
             m_imageRoute(m_pasteboard, source);
         }
         return;
     }
     if (const auto text = m_pasteboard.string(PasteboardType::string)) {
+        qCInfo(lcCapture) << "text copied in" << source.bundleID << "-" << text->size() << "characters";
         m_text.processTextPayload(*text, source.bundleID, source.name, source.tintHex);
     } else {
+        qCInfo(lcCapture) << "copy not recorded: nothing varnok reads among" << types;
         m_lastChangeCaptured = false;
     }
 }

@@ -1,5 +1,7 @@
 #include "TextPayloadBuilder.h"
 
+#include "core/Logging.h"
+
 #include "core/Clock.h"
 #include "deck/DeckCacheManager.h"
 #include "model/ContentHash.h"
@@ -125,6 +127,7 @@ std::optional<TextPayloadBuilder::Classification> TextPayloadBuilder::classify(c
 {
     const QByteArray utf8 = text.toUtf8();
     if (utf8.size() > maxCapturedBytes) {
+        qCInfo(lcCapture) << "text not recorded: larger than" << maxCapturedBytes << "bytes";
         return std::nullopt;
     }
     Classification c;
@@ -243,6 +246,7 @@ void TextPayloadBuilder::build(const QString& string, const Classification& c, c
     m_media.saveTextPayload(
         string, this, [this, a = std::move(a)](std::optional<MediaStorageService::TextSave> saved) mutable {
             if (!saved) {
+                qCWarning(lcCapture) << "long text not recorded: its file could not be saved";
                 return;
             }
             a.payloadFilename = saved->filename;

@@ -1,5 +1,7 @@
 #include "AutoPaster.h"
 
+#include "core/Logging.h"
+
 #include "keys/KeyCodes.h"
 #include "model/PayloadReader.h"
 #include "platform/PasteboardTypes.h"
@@ -197,8 +199,10 @@ void AutoPaster::paste(const PasteboardContent& content, const std::optional<Run
     const bool isOther = target && !(target->bundleIdentifier.isEmpty() && ownID.isEmpty()) &&
                          target->bundleIdentifier != ownID;
     if (target && isOther && !m_workspace.isTerminated(*target)) {
+        qCInfo(lcPaste) << "pasting into" << target->bundleIdentifier;
         m_workspace.activate(*target);
     } else if (m_hideApplication) {
+        qCInfo(lcPaste) << "pasting into the window that gets the focus: no earlier application known";
         m_hideApplication();
     }
     QTimer::singleShot(keystrokeDelay, this, [this] { synthesizeCmdV(); });
@@ -208,7 +212,10 @@ void AutoPaster::synthesizeCmdV()
 {
     // The application that now has the focus decides the chord.
     const auto front = m_workspace.frontmostApplication();
-    m_keys.post(pasteKeySequence(front && isTerminalEmulator(front->bundleIdentifier)), keyInterval);
+    const bool terminal = front && isTerminalEmulator(front->bundleIdentifier);
+    qCDebug(lcPaste) << "paste keys sent to" << (front ? front->bundleIdentifier : QString())
+                     << (terminal ? "(terminal chord)" : "");
+    m_keys.post(pasteKeySequence(terminal), keyInterval);
 }
 
 void AutoPaster::writeOwnContent(const PasteboardContent& content)

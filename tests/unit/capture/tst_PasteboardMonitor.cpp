@@ -15,6 +15,34 @@ const RunningApplication editor{QStringLiteral("org.gnome.TextEditor"), QStringL
 const RunningApplication keepass{QStringLiteral("org.keepassxc.keepassxc"), QStringLiteral("KeePassXC"), 43,
                                  8};
 
+// Everything the varnok.capture category says while it lives, with the category switched on as
+// QT_LOGGING_RULES or --verbose would.
+class CaptureLog {
+public:
+    CaptureLog()
+    {
+        QLoggingCategory::setFilterRules(QStringLiteral("varnok.capture=true"));
+        s_lines = &lines;
+        m_previous =
+            qInstallMessageHandler([](QtMsgType, const QMessageLogContext& context, const QString& text) {
+                if (s_lines && QByteArrayView(context.category) == "varnok.capture") {
+                    s_lines->append(text);
+                }
+            });
+    }
+    ~CaptureLog()
+    {
+        qInstallMessageHandler(m_previous);
+        s_lines = nullptr;
+        QLoggingCategory::setFilterRules(QString());
+    }
+    QStringList lines;
+
+private:
+    static inline QStringList* s_lines = nullptr;
+    QtMessageHandler m_previous;
+};
+
 PasteboardSnapshot snapshotWith(const QString& text, const QStringList& extraTypes)
 {
     PasteboardSnapshot s = PasteboardSnapshot::fromContent(PasteboardContent{text, {}, {}});
@@ -110,6 +138,7 @@ private Q_SLOTS:
         QFETCH(bool, ourPaste);
         QFETCH(bool, ignoredFront);
         QFETCH(bool, recorded);
+        CaptureLog log;
         Capture c;
         c.monitor.startMonitoring();
         if (ignoredFront) {
@@ -125,6 +154,10 @@ private Q_SLOTS:
         QTest::qWait(10);
         QCOMPARE(c.deck.items().size(), recorded ? 1 : 0);
         QCOMPARE(c.monitor.lastChangeCount(), c.pasteboard.changeCount());
+        // The log says why a copy was not recorded, and never what was copied.
+        const QString said = log.lines.join(u'\n');
+        QVERIFY2(recorded || said.contains(QLatin1String("not recorded")), qPrintable(said));
+        QVERIFY2(!said.contains(QLatin1String("secret")), qPrintable(said));
     }
 
     void internalMarkerIsHonoured()

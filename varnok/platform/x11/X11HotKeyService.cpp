@@ -1,5 +1,9 @@
 #include "X11HotKeyService.h"
 
+#include "core/Logging.h"
+
+#include <QKeySequence>
+
 #include "X11KeyMap.h"
 
 #include <xcb/xcb_keysyms.h>
@@ -95,6 +99,8 @@ bool X11HotKeyService::registerHotKey(HotKeyID id, int key, Qt::KeyboardModifier
     }
     Registration registration{id, key, modifiers, {}, X11KeyMap::modifierMaskForQt(modifiers)};
     if (!grab(registration)) {
+        qCWarning(lcPlatform) << "the shortcut" << QKeySequence(key | modifiers).toString()
+                              << "is held by another application";
         return false;
     }
     m_registrations.insert(id.id, registration);
