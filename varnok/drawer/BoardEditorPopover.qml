@@ -30,9 +30,8 @@ Popup {
                 text: popover.viewModel ? popover.viewModel.activeBoardEmoji : ""
                 font.pixelSize: 13
             }
-            Text {
+            ThemeText {
                 text: "Add Item to " + (popover.viewModel ? popover.viewModel.activeBoardTitle : "")
-                font.family: DeckTheme.interfaceFont
                 font.pixelSize: 13
                 font.weight: Font.DemiBold
                 color: DeckTheme.textPrimary

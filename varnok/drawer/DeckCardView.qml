@@ -131,9 +131,8 @@ Item {
                             color: card.tintColor
                         }
                     }
-                    Text {
+                    ThemeText {
                         text: card.sourceAppName
-                        font.family: DeckTheme.interfaceFont
                         font.pixelSize: 12
                         font.bold: true
                         color: DeckTheme.textPrimary
@@ -146,10 +145,9 @@ Item {
                     anchors { right: parent.right; rightMargin: 12; verticalCenter: parent.verticalCenter }
                     spacing: 4
                     EmojiText { visible: card.isPinned; text: "📌"; font.pixelSize: 11; anchors.verticalCenter: parent.verticalCenter }
-                    Text {
+                    ThemeText {
                         objectName: "ageText"
                         text: card.viewModel ? card.viewModel.ageText(card.createdAt, card.viewModel.ageReference) : ""
-                        font.family: DeckTheme.interfaceFont
                         font.pixelSize: 11
                         font.weight: Font.Medium
                         color: Qt.rgba(card.tintColor.r, card.tintColor.g, card.tintColor.b, DeckTheme.isLight ? 0.95 : 0.85)
@@ -192,10 +190,9 @@ Item {
                     color: DeckTheme.cardFooterBackground
                 }
                 Rectangle { width: parent.width; height: 1; color: DeckTheme.divider }
-                Text {
+                ThemeText {
                     anchors { left: parent.left; leftMargin: 12; verticalCenter: parent.verticalCenter }
                     text: card.subtitle
-                    font.family: DeckTheme.interfaceFont
                     font.pixelSize: 11
                     font.weight: Font.Medium
                     color: DeckTheme.textSecondary
@@ -283,9 +280,8 @@ Item {
                             font.pixelSize: 16
                             color: DeckTheme.isLight ? DeckTheme.appleBlue : Qt.rgba(1, 1, 1, 0.85)
                         }
-                        Text {
+                        ThemeText {
                             text: card.urlDomain !== undefined ? card.urlDomain : "web"
-                            font.family: DeckTheme.interfaceFont
                             font.pixelSize: 12
                             font.weight: Font.DemiBold
                             color: DeckTheme.isLight ? DeckTheme.appleBlue : Qt.rgba(1, 1, 1, 0.9)
@@ -293,10 +289,9 @@ Item {
                     }
                 }
             }
-            Text {
+            ThemeText {
                 width: parent.width - 20
                 text: card.urlTitle !== undefined ? card.urlTitle : card.previewText
-                font.family: DeckTheme.interfaceFont
                 font.pixelSize: 13
                 font.weight: Font.DemiBold
                 color: DeckTheme.textPrimary
@@ -304,10 +299,9 @@ Item {
                 maximumLineCount: 2
                 elide: Text.ElideRight
             }
-            Text {
+            ThemeText {
                 width: parent.width - 20
                 text: card.urlDomain !== undefined ? card.urlDomain : "web"
-                font.family: DeckTheme.interfaceFont
                 font.pixelSize: 11
                 font.weight: Font.Medium
                 color: DeckTheme.appleBlue
@@ -344,11 +338,10 @@ Item {
                         font.preferShaping: false
                         color: DeckTheme.textPrimary
                     }
-                    Text {
+                    ThemeText {
                         objectName: "rgbLine"
                         anchors.horizontalCenter: parent.horizontalCenter
                         text: card.viewModel ? card.viewModel.rgbLine(card.previewText) : ""
-                        font.family: DeckTheme.interfaceFont
                         font.pixelSize: 11
                         font.weight: Font.Medium
                         color: DeckTheme.textSecondary
@@ -379,8 +372,8 @@ Item {
                 visible: imageArea.visibleImage && picture.status !== Image.Ready
                 spacing: 6
                 Text { anchors.horizontalCenter: parent.horizontalCenter; text: DeckTheme.symbol("photo.badge.exclamationmark"); font.family: DeckTheme.symbolFont; font.pixelSize: 26; color: DeckTheme.textTertiary }
-                Text { anchors.horizontalCenter: parent.horizontalCenter; text: "Image Unavailable"; font.family: DeckTheme.interfaceFont; font.pixelSize: 11; font.weight: Font.Medium; color: DeckTheme.textSecondary }
-                Text { anchors.horizontalCenter: parent.horizontalCenter; text: "File removed from disk"; font.family: DeckTheme.interfaceFont; font.pixelSize: 9; color: DeckTheme.textTertiary }
+                ThemeText { anchors.horizontalCenter: parent.horizontalCenter; text: "Image Unavailable"; font.pixelSize: 11; font.weight: Font.Medium; color: DeckTheme.textSecondary }
+                ThemeText { anchors.horizontalCenter: parent.horizontalCenter; text: "File removed from disk"; font.pixelSize: 9; color: DeckTheme.textTertiary }
             }
             Column {
                 objectName: "privacyPanel"
@@ -393,8 +386,8 @@ Item {
                     color: Qt.rgba(10 / 255, 132 / 255, 1, 0.12)
                     Text { anchors.centerIn: parent; text: DeckTheme.symbol("eye.slash.fill"); font.family: DeckTheme.symbolFont; font.pixelSize: 19; color: DeckTheme.appleBlue }
                 }
-                Text { anchors.horizontalCenter: parent.horizontalCenter; text: "Preview Hidden"; font.family: DeckTheme.interfaceFont; font.pixelSize: 12; font.weight: Font.DemiBold; color: DeckTheme.textPrimary }
-                Text { anchors.horizontalCenter: parent.horizontalCenter; text: "Privacy mode active"; font.family: DeckTheme.interfaceFont; font.pixelSize: 10; color: DeckTheme.textSecondary }
+                ThemeText { anchors.horizontalCenter: parent.horizontalCenter; text: "Preview Hidden"; font.pixelSize: 12; font.weight: Font.DemiBold; color: DeckTheme.textPrimary }
+                ThemeText { anchors.horizontalCenter: parent.horizontalCenter; text: "Privacy mode active"; font.pixelSize: 10; color: DeckTheme.textSecondary }
                 Row {
                     anchors.horizontalCenter: parent.horizontalCenter
                     spacing: 10
@@ -402,14 +395,14 @@ Item {
                         objectName: "revealButton"
                         spacing: 3
                         Text { text: DeckTheme.symbol("eye.fill"); font.family: DeckTheme.symbolFont; font.pixelSize: 9; color: DeckTheme.textSecondary; anchors.verticalCenter: parent.verticalCenter }
-                        Text { text: "Reveal"; font.family: DeckTheme.interfaceFont; font.pixelSize: 10; font.weight: Font.Medium; color: DeckTheme.textSecondary }
+                        ThemeText { text: "Reveal"; font.pixelSize: 10; font.weight: Font.Medium; color: DeckTheme.textSecondary }
                         TapHandler { gesturePolicy: TapHandler.ReleaseWithinBounds; onTapped: imageArea.revealed = true }
                     }
                     Rectangle {
                         objectName: "showAllButton"
                         width: showAll.implicitWidth + 16; height: showAll.implicitHeight + 6; radius: height / 2
                         color: Qt.rgba(10 / 255, 132 / 255, 1, 0.12)
-                        Text { id: showAll; anchors.centerIn: parent; text: "Show All"; font.family: DeckTheme.interfaceFont; font.pixelSize: 10; font.weight: Font.DemiBold; color: DeckTheme.appleBlue }
+                        ThemeText { id: showAll; anchors.centerIn: parent; text: "Show All"; font.pixelSize: 10; font.weight: Font.DemiBold; color: DeckTheme.appleBlue }
                         TapHandler { gesturePolicy: TapHandler.ReleaseWithinBounds; onTapped: card.viewModel.showAllImages() }
                     }
                 }
@@ -446,11 +439,10 @@ Item {
                         color: DeckTheme.appleBlue
                     }
                 }
-                Text {
+                ThemeText {
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
                     text: card.previewText
-                    font.family: DeckTheme.interfaceFont
                     font.pixelSize: 13
                     font.weight: Font.DemiBold
                     color: DeckTheme.textPrimary

@@ -1,6 +1,7 @@
 import QtQuick
 import Varnok.Theme
 import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import Varnok.Drawer
 
 // The drawer's content: a rounded translucent slab with the search bar above the row of cards.
@@ -11,6 +12,10 @@ Item {
     property DeckDrawerViewModel viewModel
     property TopControlBarViewModel barModel
     readonly property real slide: panel ? panel.slide : 0
+    // What the panel's window needs to reach: the search field, and the layer in which open popovers and
+    // menus live (a focus inside it belongs to a popover).
+    readonly property Item searchField: topBar.searchField
+    readonly property Item popupLayer: T.Overlay.overlay
 
     Item {
         id: slab
@@ -163,18 +168,16 @@ Item {
                         font.pixelSize: 30
                         color: DeckTheme.textTertiary
                     }
-                    Text {
+                    ThemeText {
                         anchors.horizontalCenter: parent.horizontalCenter
                         text: "No matching clips for \"" + (root.viewModel ? root.viewModel.searchText : "") + "\""
-                        font.family: DeckTheme.interfaceFont
                         font.pixelSize: 13
                         font.weight: Font.DemiBold
                         color: DeckTheme.textPrimary
                     }
-                    Text {
+                    ThemeText {
                         anchors.horizontalCenter: parent.horizontalCenter
                         text: "Check your search terms or try resetting active filters."
-                        font.family: DeckTheme.interfaceFont
                         font.pixelSize: 11
                         color: DeckTheme.textSecondary
                     }
@@ -184,11 +187,10 @@ Item {
                         height: clearLabel.implicitHeight + 10
                         radius: height / 2
                         color: Qt.rgba(10 / 255, 132 / 255, 1, 0.12)
-                        Text {
+                        ThemeText {
                             id: clearLabel
                             anchors.centerIn: parent
                             text: "Clear Search"
-                            font.family: DeckTheme.interfaceFont
                             font.pixelSize: 11
                             font.weight: Font.Medium
                             color: DeckTheme.appleBlue
@@ -207,18 +209,16 @@ Item {
                         text: root.viewModel ? root.viewModel.activeBoardEmoji : ""
                         font.pixelSize: 38
                     }
-                    Text {
+                    ThemeText {
                         anchors.horizontalCenter: parent.horizontalCenter
                         text: (root.viewModel ? root.viewModel.activeBoardTitle : "") + " is Empty"
-                        font.family: DeckTheme.interfaceFont
                         font.pixelSize: 14
                         font.weight: Font.DemiBold
                         color: DeckTheme.textPrimary
                     }
-                    Text {
+                    ThemeText {
                         anchors.horizontalCenter: parent.horizontalCenter
                         text: "Right-click any card in your deck to move it here, or create a clip directly."
-                        font.family: DeckTheme.interfaceFont
                         font.pixelSize: 11
                         color: DeckTheme.textSecondary
                     }
@@ -241,9 +241,8 @@ Item {
                                 font.pixelSize: 13
                                 color: "white"
                             }
-                            Text {
+                            ThemeText {
                                 text: "Add Item to " + (root.viewModel ? root.viewModel.activeBoardTitle : "")
-                                font.family: DeckTheme.interfaceFont
                                 font.pixelSize: 12
                                 font.weight: Font.DemiBold
                                 color: "white"
@@ -266,18 +265,16 @@ Item {
                     anchors.centerIn: parent
                     spacing: 12
                     AppLogoView { size: 48; cornerRadius: 12; opacity: 0.85; anchors.horizontalCenter: parent.horizontalCenter }
-                    Text {
+                    ThemeText {
                         anchors.horizontalCenter: parent.horizontalCenter
                         text: "Deck is Empty"
-                        font.family: DeckTheme.interfaceFont
                         font.pixelSize: 14
                         font.weight: Font.DemiBold
                         color: DeckTheme.textPrimary
                     }
-                    Text {
+                    ThemeText {
                         anchors.horizontalCenter: parent.horizontalCenter
                         text: "Copy text, code, colors, images, or files anywhere to fill your deck."
-                        font.family: DeckTheme.interfaceFont
                         font.pixelSize: 11
                         color: DeckTheme.textSecondary
                     }

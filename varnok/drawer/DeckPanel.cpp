@@ -233,7 +233,7 @@ void DeckPanel::hideDrawer(bool immediately, std::function<void()> completion)
 void DeckPanel::focusSearchField()
 {
     QQuickItem* root = rootObject();
-    QQuickItem* field = root ? root->findChild<QQuickItem*>(QStringLiteral("searchField")) : nullptr;
+    auto* field = root ? root->property("searchField").value<QQuickItem*>() : nullptr;
     if (!field) {
         return;
     }
@@ -249,8 +249,13 @@ bool DeckPanel::focusInTextField() const
 
 bool DeckPanel::focusInPopover() const
 {
+    const QQuickItem* root = rootObject();
+    const auto* layer = root ? root->property("popupLayer").value<QQuickItem*>() : nullptr;
+    if (!layer) {
+        return false;
+    }
     for (const QQuickItem* item = activeFocusItem(); item; item = item->parentItem()) {
-        if (item->inherits("QQuickPopupItem")) {
+        if (item == layer) {
             return true;
         }
     }

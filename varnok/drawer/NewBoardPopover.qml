@@ -24,9 +24,8 @@ Popup {
     contentItem: Column {
         spacing: 12
 
-        Text {
+        ThemeText {
             text: "Create New Board"
-            font.family: DeckTheme.interfaceFont
             font.pixelSize: 13
             font.weight: Font.DemiBold
             color: DeckTheme.textPrimary
@@ -64,7 +63,7 @@ Popup {
         }
         Column {
             spacing: 6
-            Text { text: "Choose Icon"; font.family: DeckTheme.interfaceFont; font.pixelSize: 11; font.weight: Font.Medium; color: DeckTheme.textSecondary }
+            ThemeText { text: "Choose Icon"; font.pixelSize: 11; font.weight: Font.Medium; color: DeckTheme.textSecondary }
             Grid {
                 columns: 7
                 spacing: 4
@@ -87,7 +86,7 @@ Popup {
         }
         Column {
             spacing: 6
-            Text { text: "Color Accent"; font.family: DeckTheme.interfaceFont; font.pixelSize: 11; font.weight: Font.Medium; color: DeckTheme.textSecondary }
+            ThemeText { text: "Color Accent"; font.pixelSize: 11; font.weight: Font.Medium; color: DeckTheme.textSecondary }
             Row {
                 spacing: 8
                 Repeater {

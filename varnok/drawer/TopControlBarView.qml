@@ -99,10 +99,9 @@ Item {
                     font.pixelSize: 13
                     color: filterButton.tone
                 }
-                Text {
+                ThemeText {
                     objectName: "filterLabel"
                     text: bar.model ? bar.model.filterLabel : "Filters"
-                    font.family: DeckTheme.interfaceFont
                     font.pixelSize: 11
                     font.weight: Font.Medium
                     color: filterButton.tone
@@ -210,10 +209,9 @@ Item {
                                 text: chip.modelData.emoji
                                 font.pixelSize: 11
                             }
-                            Text {
+                            ThemeText {
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: chip.modelData.title
-                                font.family: DeckTheme.interfaceFont
                                 font.pixelSize: 12
                                 font.weight: Font.Medium
                                 color: chip.active ? "white" : DeckTheme.textSecondary
@@ -227,12 +225,11 @@ Item {
                                 color: chip.active ? Qt.rgba(1, 1, 1, 0.2)
                                      : chip.isBoard ? Qt.rgba(chip.boardColor.r, chip.boardColor.g, chip.boardColor.b, 0.2)
                                      : DeckTheme.isLight ? Qt.rgba(0, 0, 0, 0.06) : Qt.rgba(1, 1, 1, 0.1)
-                                Text {
+                                ThemeText {
                                     id: countText
                                     objectName: "chipCount"
                                     anchors.centerIn: parent
                                     text: chip.modelData.count
-                                    font.family: DeckTheme.interfaceFont
                                     font.pixelSize: 10
                                     font.weight: Font.DemiBold
                                     color: chip.active ? "white" : chip.isBoard ? chip.boardColor : DeckTheme.textSecondary
@@ -294,7 +291,7 @@ Item {
                 anchors.centerIn: parent
                 spacing: 4
                 Text { text: DeckTheme.symbol("plus"); font.family: DeckTheme.symbolFont; font.pixelSize: 12; color: DeckTheme.textSecondary; anchors.verticalCenter: parent.verticalCenter }
-                Text { text: "New Board"; font.family: DeckTheme.interfaceFont; font.pixelSize: 11; font.weight: Font.Medium; color: DeckTheme.textSecondary }
+                ThemeText { text: "New Board"; font.pixelSize: 11; font.weight: Font.Medium; color: DeckTheme.textSecondary }
             }
             TapHandler { onTapped: bar.model.showingNewBoardSheet = true }
             // Opens upwards: the drawer sits at the bottom of the screen. The window first grows to hold

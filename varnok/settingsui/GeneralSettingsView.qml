@@ -51,9 +51,8 @@ Column {
             width: parent.width - 28
             height: implicitHeight + 28
             spacing: 10
-            Text {
+            ThemeText {
                 text: "Theme"
-                font.family: DeckTheme.interfaceFont
                 font.pixelSize: 13
                 font.weight: Font.DemiBold
                 color: DeckTheme.textPrimary
@@ -115,11 +114,10 @@ Column {
                             Item {
                                 width: parent.width
                                 height: 16
-                                Text {
+                                ThemeText {
                                     x: 2
                                     anchors.verticalCenter: parent.verticalCenter
                                     text: themeCard.modelData.title
-                                    font.family: DeckTheme.interfaceFont
                                     font.pixelSize: 12
                                     font.weight: themeCard.selected ? Font.DemiBold : Font.Medium
                                     color: themeCard.selected ? DeckTheme.textPrimary : DeckTheme.textSecondary
@@ -214,11 +212,10 @@ Column {
                         font.pixelSize: 12
                         color: Qt.rgba(10 / 255, 132 / 255, 1, 0.85)
                     }
-                    Text {
+                    ThemeText {
                         width: parent.width - 20
                         wrapMode: Text.WordWrap
                         text: "Automatically stores copied text, code, images, links, colors, and lightweight file references without duplicating large files on disk. Pinned items are never deleted."
-                        font.family: DeckTheme.interfaceFont
                         font.pixelSize: 11
                         color: DeckTheme.textTertiary
                     }
@@ -281,7 +278,7 @@ Column {
                 spacing: 6
                 Row {
                     spacing: 8
-                    Text { text: "Release Notes:"; font.family: DeckTheme.interfaceFont; font.pixelSize: 11; font.weight: Font.DemiBold; color: DeckTheme.textPrimary }
+                    ThemeText { text: "Release Notes:"; font.pixelSize: 11; font.weight: Font.DemiBold; color: DeckTheme.textPrimary }
                     Text { text: page.updates ? page.updates.releaseDate : ""; font.family: DeckTheme.monospacedFont; font.pixelSize: 10; color: DeckTheme.textTertiary }
                 }
                 Rectangle {
@@ -289,14 +286,13 @@ Column {
                     height: notesText.implicitHeight + 16
                     radius: 6
                     color: DeckTheme.isLight ? Qt.rgba(0, 0, 0, 0.03) : Qt.rgba(1, 1, 1, 0.05)
-                    Text {
+                    ThemeText {
                         id: notesText
                         x: 8
                         y: 8
                         width: parent.width - 16
                         wrapMode: Text.WordWrap
                         text: page.updates ? page.updates.releaseNotes : ""
-                        font.family: DeckTheme.interfaceFont
                         font.pixelSize: 11
                         color: DeckTheme.textSecondary
                     }

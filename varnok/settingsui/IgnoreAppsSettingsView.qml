@@ -20,18 +20,16 @@ Column {
             id: heading
             anchors { left: parent.left; right: addButton.left; rightMargin: 12; verticalCenter: parent.verticalCenter }
             spacing: 2
-            Text {
+            ThemeText {
                 text: "Sensitive Applications"
-                font.family: DeckTheme.interfaceFont
                 font.pixelSize: 13
                 font.weight: Font.DemiBold
                 color: DeckTheme.textPrimary
             }
-            Text {
+            ThemeText {
                 width: parent.width
                 wrapMode: Text.WordWrap
                 text: "Prevent varnok from recording copied data from selected sensitive apps"
-                font.family: DeckTheme.interfaceFont
                 font.pixelSize: 11
                 color: DeckTheme.textSecondary
             }
@@ -50,7 +48,7 @@ Column {
                 anchors.centerIn: parent
                 spacing: 4
                 Text { anchors.verticalCenter: parent.verticalCenter; text: DeckTheme.symbol("plus"); font.family: DeckTheme.symbolFont; font.pixelSize: 11; color: DeckTheme.textSecondary }
-                Text { text: "Add App..."; font.family: DeckTheme.interfaceFont; font.pixelSize: 11; font.weight: Font.Medium; color: DeckTheme.textSecondary }
+                ThemeText { text: "Add App..."; font.pixelSize: 11; font.weight: Font.Medium; color: DeckTheme.textSecondary }
             }
             TapHandler { onTapped: page.model.addApp() }
         }
@@ -63,11 +61,10 @@ Column {
         color: DeckTheme.settingsCard
         border.color: DeckTheme.settingsCardBorder
         clip: true
-        Text {
+        ThemeText {
             visible: !page.model || !page.model.scanned
             anchors.centerIn: parent
             text: "Scanning for sensitive applications..."
-            font.family: DeckTheme.interfaceFont
             font.pixelSize: 11
             color: DeckTheme.textTertiary
         }
@@ -96,12 +93,11 @@ Column {
                     Column {
                         anchors { left: icon.right; leftMargin: 12; right: appSwitch.left; rightMargin: 12; verticalCenter: parent.verticalCenter }
                         spacing: 2
-                        Text {
+                        ThemeText {
                             objectName: "appName"
                             text: modelData.name
                             elide: Text.ElideRight
                             width: parent.width
-                            font.family: DeckTheme.interfaceFont
                             font.pixelSize: 13
                             font.weight: Font.Medium
                             color: DeckTheme.textPrimary
@@ -127,11 +123,10 @@ Column {
         }
     }
 
-    Text {
+    ThemeText {
         width: page.width
         wrapMode: Text.WordWrap
         text: "Ignored applications will never store copied clipboard items to disk or memory."
-        font.family: DeckTheme.interfaceFont
         font.pixelSize: 11
         color: DeckTheme.textTertiary
     }

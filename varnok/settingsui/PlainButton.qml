@@ -18,11 +18,10 @@ Rectangle {
                      : (DeckTheme.isLight ? (tap.pressed ? "#E2E2E6" : "white") : (tap.pressed ? Qt.rgba(1, 1, 1, 0.18) : Qt.rgba(1, 1, 1, 0.1)))
     border.width: prominent ? 0 : 1
     border.color: DeckTheme.isLight ? Qt.rgba(0, 0, 0, 0.15) : Qt.rgba(1, 1, 1, 0.15)
-    Text {
+    ThemeText {
         id: label
         anchors.centerIn: parent
         text: button.text
-        font.family: DeckTheme.interfaceFont
         font.pixelSize: button.fontSize
         font.weight: button.fontWeight
         color: button.prominent ? "white" : DeckTheme.textPrimary

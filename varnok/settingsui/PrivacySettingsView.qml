@@ -56,18 +56,16 @@ Column {
             Column {
                 width: parent.width - 38
                 spacing: 3
-                Text {
+                ThemeText {
                     text: "Privacy First Architecture"
-                    font.family: DeckTheme.interfaceFont
                     font.pixelSize: 13
                     font.weight: Font.DemiBold
                     color: DeckTheme.isLight ? "#059669" : "#6EE7B7"
                 }
-                Text {
+                ThemeText {
                     width: parent.width
                     wrapMode: Text.WordWrap
                     text: "Your clipboard history never leaves your device. Data is stored locally in your home folder."
-                    font.family: DeckTheme.interfaceFont
                     font.pixelSize: 11
                     color: DeckTheme.isLight ? "#047857" : Qt.rgba(DeckTheme.appleGreen.r, DeckTheme.appleGreen.g, DeckTheme.appleGreen.b, 0.8)
                 }
@@ -174,10 +172,9 @@ Column {
                     font.pixelSize: 10
                     color: badgeRow.parent.tint
                 }
-                Text {
+                ThemeText {
                     objectName: "permissionBadgeText"
                     text: page.granted ? "Granted" : "Action Required"
-                    font.family: DeckTheme.interfaceFont
                     font.pixelSize: 10
                     font.weight: Font.DemiBold
                     color: badgeRow.parent.tint

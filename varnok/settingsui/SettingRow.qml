@@ -48,10 +48,9 @@ Item {
         spacing: 2
         Row {
             spacing: 6
-            Text {
+            ThemeText {
                 objectName: "rowTitle"
                 text: row.title
-                font.family: DeckTheme.interfaceFont
                 font.pixelSize: 13
                 font.weight: Font.Medium
                 color: DeckTheme.textPrimary
@@ -71,13 +70,12 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
             }
         }
-        Text {
+        ThemeText {
             objectName: "rowSubtitle"
             width: parent.width
             visible: text !== ""
             text: row.subtitle
             wrapMode: Text.WordWrap
-            font.family: DeckTheme.interfaceFont
             font.pixelSize: 11
             font.weight: row.subtitleWeight
             color: row.subtitleColor

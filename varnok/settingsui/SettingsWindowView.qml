@@ -82,10 +82,9 @@ Rectangle {
                                 color: tabButton.active ? "white" : DeckTheme.textSecondary
                             }
                         }
-                        Text {
+                        ThemeText {
                             anchors.verticalCenter: parent.verticalCenter
                             text: tabButton.modelData.title
-                            font.family: DeckTheme.interfaceFont
                             font.pixelSize: 13
                             font.weight: Font.Medium
                             color: tabButton.active ? "white" : DeckTheme.textSecondary
@@ -117,17 +116,15 @@ Rectangle {
                 Column {
                     anchors.verticalCenter: parent.verticalCenter
                     spacing: 1
-                    Text {
+                    ThemeText {
                         text: "varnok"
-                        font.family: DeckTheme.interfaceFont
                         font.pixelSize: 12
                         font.weight: Font.DemiBold
                         color: DeckTheme.textPrimary
                     }
-                    Text {
+                    ThemeText {
                         objectName: "versionLabel"
                         text: "Version " + (root.viewModel ? root.viewModel.currentVersion : "")
-                        font.family: DeckTheme.interfaceFont
                         font.pixelSize: 10
                         font.weight: Font.Medium
                         color: DeckTheme.textTertiary
@@ -152,11 +149,10 @@ Rectangle {
             id: header
             width: parent.width
             height: 52
-            Text {
+            ThemeText {
                 objectName: "tabTitle"
                 anchors { left: parent.left; leftMargin: 24; verticalCenter: parent.verticalCenter }
                 text: root.activeTab
-                font.family: DeckTheme.interfaceFont
                 font.pixelSize: 15
                 font.weight: Font.DemiBold
                 color: DeckTheme.textPrimary
@@ -166,9 +162,8 @@ Rectangle {
                 anchors { right: parent.right; rightMargin: 24; verticalCenter: parent.verticalCenter }
                 spacing: 5
                 Rectangle { width: 6; height: 6; radius: 3; color: DeckTheme.appleGreen; anchors.verticalCenter: parent.verticalCenter }
-                Text {
+                ThemeText {
                     text: "Updated Just Now • Local Analytics"
-                    font.family: DeckTheme.interfaceFont
                     font.pixelSize: 11
                     color: DeckTheme.textTertiary
                 }
@@ -216,7 +211,7 @@ Rectangle {
             Row {
                 anchors { right: parent.right; rightMargin: 20; verticalCenter: parent.verticalCenter }
                 spacing: 4
-                Text { text: "Press"; font.family: DeckTheme.interfaceFont; font.pixelSize: 11; color: DeckTheme.textTertiary; anchors.verticalCenter: parent.verticalCenter }
+                ThemeText { text: "Press"; font.pixelSize: 11; color: DeckTheme.textTertiary; anchors.verticalCenter: parent.verticalCenter }
                 Rectangle {
                     anchors.verticalCenter: parent.verticalCenter
                     width: escLabel.implicitWidth + 10
@@ -226,7 +221,7 @@ Rectangle {
                     border.color: DeckTheme.divider
                     Text { id: escLabel; anchors.centerIn: parent; text: "Esc"; font.family: DeckTheme.monospacedFont; font.pixelSize: 10; color: DeckTheme.textSecondary }
                 }
-                Text { text: "to close"; font.family: DeckTheme.interfaceFont; font.pixelSize: 11; color: DeckTheme.textTertiary; anchors.verticalCenter: parent.verticalCenter }
+                ThemeText { text: "to close"; font.pixelSize: 11; color: DeckTheme.textTertiary; anchors.verticalCenter: parent.verticalCenter }
             }
         }
     }

@@ -37,18 +37,16 @@ Column {
             Column {
                 anchors { left: tile.right; leftMargin: 12; verticalCenter: tile.verticalCenter; right: recordRow.left; rightMargin: 12 }
                 spacing: 3
-                Text {
+                ThemeText {
                     text: "Toggle varnok Drawer"
-                    font.family: DeckTheme.interfaceFont
                     font.pixelSize: 14
                     font.weight: Font.DemiBold
                     color: DeckTheme.textPrimary
                 }
-                Text {
+                ThemeText {
                     width: parent.width
                     text: "Global keyboard shortcut to summon the horizontal card deck anywhere"
                     wrapMode: Text.WordWrap
-                    font.family: DeckTheme.interfaceFont
                     font.pixelSize: 11
                     color: DeckTheme.textSecondary
                 }
@@ -68,11 +66,10 @@ Column {
                             required property int index
                             spacing: 6
                             KeycapBadge { name: modelData.name; anchors.verticalCenter: parent.verticalCenter }
-                            Text {
+                            ThemeText {
                                 visible: index < (page.recorder ? page.recorder.keycaps.length - 1 : 0)
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: "+"
-                                font.family: DeckTheme.interfaceFont
                                 font.pixelSize: 12
                                 font.weight: Font.Bold
                                 color: DeckTheme.textTertiary
@@ -91,11 +88,10 @@ Column {
                     color: recording ? Qt.rgba(10 / 255, 132 / 255, 1, 0.15)
                                      : (DeckTheme.isLight ? Qt.rgba(0, 0, 0, 0.06) : Qt.rgba(1, 1, 1, 0.1))
                     border.color: recording ? DeckTheme.appleBlue : DeckTheme.capsuleBorder
-                    Text {
+                    ThemeText {
                         id: recordLabel
                         anchors.centerIn: parent
                         text: recordButton.recording ? "Press shortcut keys now (Esc to cancel)..." : "Click to record shortcut"
-                        font.family: DeckTheme.interfaceFont
                         font.pixelSize: 12
                         font.weight: Font.Medium
                         color: recordButton.recording ? DeckTheme.appleBlue : DeckTheme.textSecondary
@@ -125,10 +121,9 @@ Column {
                     Item {
                         width: parent.width
                         height: 40
-                        Text {
+                        ThemeText {
                             anchors { left: parent.left; leftMargin: 14; verticalCenter: parent.verticalCenter }
                             text: modelData.title
-                            font.family: DeckTheme.interfaceFont
                             font.pixelSize: 12
                             font.weight: Font.Medium
                             color: DeckTheme.textSecondary

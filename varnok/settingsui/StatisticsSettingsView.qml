@@ -28,10 +28,10 @@ Column {
             Item {
                 width: parent.width
                 height: titleText.implicitHeight
-                Text { id: titleText; text: title; font.family: DeckTheme.interfaceFont; font.pixelSize: 12; font.weight: Font.DemiBold; color: DeckTheme.textPrimary }
-                Text { visible: !noteBelow; anchors.right: parent.right; anchors.verticalCenter: parent.verticalCenter; text: note; font.family: DeckTheme.interfaceFont; font.pixelSize: 10; color: DeckTheme.textTertiary }
+                ThemeText { id: titleText; text: title; font.pixelSize: 12; font.weight: Font.DemiBold; color: DeckTheme.textPrimary }
+                ThemeText { visible: !noteBelow; anchors.right: parent.right; anchors.verticalCenter: parent.verticalCenter; text: note; font.pixelSize: 10; color: DeckTheme.textTertiary }
             }
-            Text { visible: noteBelow; text: note; font.family: DeckTheme.interfaceFont; font.pixelSize: 10; color: DeckTheme.textTertiary }
+            ThemeText { visible: noteBelow; text: note; font.pixelSize: 10; color: DeckTheme.textTertiary }
         }
     }
     component Metric: SettingsCard {
@@ -44,13 +44,13 @@ Column {
         Column {
             width: parent.width
             spacing: 4
-            Text { text: title; font.family: DeckTheme.interfaceFont; font.pixelSize: 11; font.weight: Font.Medium; font.letterSpacing: 0.3; color: DeckTheme.textTertiary }
+            ThemeText { text: title; font.pixelSize: 11; font.weight: Font.Medium; font.letterSpacing: 0.3; color: DeckTheme.textTertiary }
             Row {
                 spacing: 4
-                Text { id: valueText; objectName: "metricValue"; text: value; font.family: DeckTheme.interfaceFont; font.pixelSize: 18; font.weight: Font.Bold; color: valueColor }
-                Text { visible: unit !== ""; anchors.baseline: valueText.baseline; text: unit; font.family: DeckTheme.interfaceFont; font.pixelSize: 12; color: DeckTheme.textTertiary }
+                ThemeText { id: valueText; objectName: "metricValue"; text: value; font.pixelSize: 18; font.weight: Font.Bold; color: valueColor }
+                ThemeText { visible: unit !== ""; anchors.baseline: valueText.baseline; text: unit; font.pixelSize: 12; color: DeckTheme.textTertiary }
             }
-            Text { width: parent.width; wrapMode: Text.WordWrap; text: subtitle; font.family: DeckTheme.interfaceFont; font.pixelSize: 10; color: DeckTheme.textTertiary }
+            ThemeText { width: parent.width; wrapMode: Text.WordWrap; text: subtitle; font.pixelSize: 10; color: DeckTheme.textTertiary }
         }
     }
     component ActivityRow: Item {
@@ -69,7 +69,7 @@ Column {
             spacing: 3
             Row {
                 spacing: 6
-                Text { text: title; font.family: DeckTheme.interfaceFont; font.pixelSize: 12; font.weight: Font.Medium; color: DeckTheme.textPrimary }
+                ThemeText { text: title; font.pixelSize: 12; font.weight: Font.Medium; color: DeckTheme.textPrimary }
                 Rectangle {
                     anchors.verticalCenter: parent.verticalCenter
                     width: badgeText.implicitWidth + 12
@@ -77,22 +77,20 @@ Column {
                     radius: height / 2
                     color: Qt.rgba(tint.r, tint.g, tint.b, 0.18)
                     border.color: Qt.rgba(tint.r, tint.g, tint.b, 0.3)
-                    Text { id: badgeText; anchors.centerIn: parent; text: badge; font.family: DeckTheme.interfaceFont; font.pixelSize: 9; font.weight: Font.DemiBold; color: tint }
+                    ThemeText { id: badgeText; anchors.centerIn: parent; text: badge; font.pixelSize: 9; font.weight: Font.DemiBold; color: tint }
                 }
             }
-            Text {
+            ThemeText {
                 objectName: "activityDetail"
                 text: detail !== "" ? detail : "Telemetry warming up..."
-                font.family: DeckTheme.interfaceFont
                 font.pixelSize: 11
                 color: detail !== "" ? DeckTheme.textSecondary : DeckTheme.textTertiary
             }
         }
-        Text {
+        ThemeText {
             objectName: "activityValue"
             anchors { right: parent.right; rightMargin: 14; verticalCenter: parent.verticalCenter }
             text: value !== "" ? value : "—"
-            font.family: DeckTheme.interfaceFont
             font.pixelSize: 12
             font.weight: Font.Medium
             color: value !== "" ? valueColor : DeckTheme.textTertiary
@@ -148,7 +146,7 @@ Column {
                 Item {
                     width: parent.width
                     height: 16
-                    Text { text: "Top Source Application"; font.family: DeckTheme.interfaceFont; font.pixelSize: 12; font.weight: Font.Medium; color: DeckTheme.textPrimary }
+                    ThemeText { text: "Top Source Application"; font.pixelSize: 12; font.weight: Font.Medium; color: DeckTheme.textPrimary }
                     Text {
                         objectName: "topSource"
                         anchors.right: parent.right
@@ -190,7 +188,7 @@ Column {
                             required property var modelData
                             spacing: 4
                             Rectangle { anchors.verticalCenter: parent.verticalCenter; width: 6; height: 6; radius: 3; color: modelData.color }
-                            Text { text: modelData.text; font.family: DeckTheme.interfaceFont; font.pixelSize: 10; color: DeckTheme.textTertiary }
+                            ThemeText { text: modelData.text; font.pixelSize: 10; color: DeckTheme.textTertiary }
                         }
                     }
                 }
@@ -204,8 +202,8 @@ Column {
                     x: 14
                     y: 10
                     spacing: 3
-                    Text { text: "Largest Single Item Record"; font.family: DeckTheme.interfaceFont; font.pixelSize: 12; font.weight: Font.Medium; color: DeckTheme.textPrimary }
-                    Text { objectName: "recordLine"; text: page.stats ? page.stats.recordLine : ""; font.family: DeckTheme.interfaceFont; font.pixelSize: 11; color: DeckTheme.textSecondary }
+                    ThemeText { text: "Largest Single Item Record"; font.pixelSize: 12; font.weight: Font.Medium; color: DeckTheme.textPrimary }
+                    ThemeText { objectName: "recordLine"; text: page.stats ? page.stats.recordLine : ""; font.pixelSize: 11; color: DeckTheme.textSecondary }
                 }
                 Rectangle {
                     anchors { right: parent.right; rightMargin: 14; verticalCenter: parent.verticalCenter }
@@ -214,7 +212,7 @@ Column {
                     radius: 4
                     color: DeckTheme.isLight ? Qt.rgba(0, 0, 0, 0.06) : Qt.rgba(1, 1, 1, 0.1)
                     border.color: DeckTheme.divider
-                    Text { id: sizeText; anchors.centerIn: parent; text: page.stats ? page.stats.recordSize : ""; font.family: DeckTheme.interfaceFont; font.pixelSize: 11; font.weight: Font.DemiBold; color: DeckTheme.textPrimary }
+                    ThemeText { id: sizeText; anchors.centerIn: parent; text: page.stats ? page.stats.recordSize : ""; font.pixelSize: 11; font.weight: Font.DemiBold; color: DeckTheme.textPrimary }
                 }
             }
         }
@@ -259,7 +257,7 @@ Column {
             y: 10
             spacing: 8
             Text { text: DeckTheme.symbol("checkmark"); font.family: DeckTheme.symbolFont; font.pixelSize: 12; color: DeckTheme.appleGreen; anchors.verticalCenter: parent.verticalCenter }
-            Text { text: "All analytics are computed and stored 100% on-device for your privacy."; font.family: DeckTheme.interfaceFont; font.pixelSize: 11; color: DeckTheme.textTertiary }
+            ThemeText { text: "All analytics are computed and stored 100% on-device for your privacy."; font.pixelSize: 11; color: DeckTheme.textTertiary }
         }
     }
 }

@@ -26,10 +26,9 @@ Column {
             Column {
                 anchors.horizontalCenter: parent.horizontalCenter
                 spacing: 3
-                Text {
+                ThemeText {
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: "varnok for Linux"
-                    font.family: DeckTheme.interfaceFont
                     font.pixelSize: 15
                     font.weight: Font.Bold
                     color: DeckTheme.textPrimary
@@ -64,10 +63,9 @@ Column {
                         anchors.horizontalCenter: parent.horizontalCenter
                         spacing: 8
                         BusyIndicator { running: parent.visible; width: 22; height: 22 }
-                        Text {
+                        ThemeText {
                             anchors.verticalCenter: parent.verticalCenter
                             text: page.kind === "checking" ? "Checking for updates..." : "Installing update..."
-                            font.family: DeckTheme.interfaceFont
                             font.pixelSize: 12
                             color: DeckTheme.appleBlue
                         }
@@ -83,11 +81,10 @@ Column {
                             font.pixelSize: 16
                             color: page.kind === "upToDate" ? DeckTheme.appleGreen : DeckTheme.appleBlue
                         }
-                        Text {
+                        ThemeText {
                             anchors.verticalCenter: parent.verticalCenter
                             text: page.kind === "upToDate" ? "varnok is up to date"
                                                            : "varnok v" + (page.updates ? page.updates.releaseVersion : "") + " is Available!"
-                            font.family: DeckTheme.interfaceFont
                             font.pixelSize: 13
                             font.weight: Font.DemiBold
                             color: DeckTheme.textPrimary
@@ -116,7 +113,7 @@ Column {
                         to: 1
                         value: page.updates ? page.updates.progress : 0
                     }
-                    Text {
+                    ThemeText {
                         visible: page.kind === "downloading" || page.kind === "error" || page.kind === "readyToRestart"
                         anchors.horizontalCenter: parent.horizontalCenter
                         width: Math.min(implicitWidth, page.width - 60)
@@ -124,7 +121,6 @@ Column {
                         wrapMode: Text.WordWrap
                         text: !page.updates ? "" : page.kind === "downloading" ? page.updates.statusText
                               : page.kind === "error" ? page.updates.errorMessage : "Restarting varnok..."
-                        font.family: DeckTheme.interfaceFont
                         font.pixelSize: page.kind === "readyToRestart" ? 13 : 11
                         font.weight: page.kind === "readyToRestart" ? Font.DemiBold : Font.Normal
                         color: page.kind === "downloading" ? DeckTheme.appleBlue
@@ -151,10 +147,9 @@ Column {
             Item {
                 width: parent.width
                 height: whatsNew.implicitHeight
-                Text {
+                ThemeText {
                     id: whatsNew
                     text: "What's New in v" + (page.updates ? page.updates.releaseVersion : "")
-                    font.family: DeckTheme.interfaceFont
                     font.pixelSize: 13
                     font.weight: Font.DemiBold
                     color: DeckTheme.textPrimary
@@ -172,14 +167,13 @@ Column {
                 height: notes.implicitHeight + 20
                 radius: 8
                 color: DeckTheme.isLight ? Qt.rgba(0, 0, 0, 0.03) : Qt.rgba(1, 1, 1, 0.04)
-                Text {
+                ThemeText {
                     id: notes
                     x: 10
                     y: 10
                     width: parent.width - 20
                     wrapMode: Text.WordWrap
                     text: page.updates ? page.updates.releaseNotes : ""
-                    font.family: DeckTheme.interfaceFont
                     font.pixelSize: 12
                     color: DeckTheme.textSecondary
                 }
