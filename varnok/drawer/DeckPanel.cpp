@@ -35,9 +35,9 @@ DeckPanel::DeckPanel(AppSettings* settings, QQmlEngine* engine)
     setColor(Qt::transparent);
     setResizeMode(QQuickView::SizeRootObjectToView);
     this->engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
-    DeckTheme::useSettings(*this->engine(), settings);
     setInitialProperties({{QStringLiteral("panel"), QVariant::fromValue(static_cast<QObject*>(this))}});
     setSource(QUrl(QStringLiteral("qrc:/qt/qml/Varnok/Drawer/DeckDrawerView.qml")));
+    DeckTheme::useSettings(*this->engine(), settings);
 
     connect(m_animation.get(), &QPropertyAnimation::finished, this, [this] {
         if (m_hiding) {

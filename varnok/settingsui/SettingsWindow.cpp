@@ -41,9 +41,9 @@ SettingsWindow::SettingsWindow(const QList<QMenu*>& menus, const QUrl& view, App
         auto* quick = new QQuickWidget(this);
         quick->engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
         quick->engine()->addImageProvider(QStringLiteral("appicon"), new AppIconImageProvider);
-        DeckTheme::useSettings(*quick->engine(), settings);
         quick->setResizeMode(QQuickWidget::SizeRootObjectToView);
         quick->setSource(view);
+        DeckTheme::useSettings(*quick->engine(), settings);
         setCentralWidget(quick);
     }
 

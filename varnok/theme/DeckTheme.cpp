@@ -62,10 +62,16 @@ void DeckTheme::setSettings(AppSettings* settings)
     Q_EMIT themeChanged();
 }
 
+DeckTheme* DeckTheme::of(QQmlEngine& engine)
+{
+    // Known once the module has been imported by a view of this process.
+    const int type = qmlTypeId("Varnok.Theme", 1, 0, "DeckTheme");
+    return type < 0 ? nullptr : engine.singletonInstance<DeckTheme*>(type);
+}
+
 void DeckTheme::useSettings(QQmlEngine& engine, AppSettings* settings)
 {
-    static const int type = qmlTypeId("Varnok.Theme", 1, 0, "DeckTheme");
-    if (auto* theme = engine.singletonInstance<DeckTheme*>(type)) {
+    if (DeckTheme* theme = of(engine)) {
         theme->setSettings(settings);
     }
 }

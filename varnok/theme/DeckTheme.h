@@ -82,8 +82,10 @@ public:
     static DeckTheme* create(QQmlEngine*, QJSEngine*);
 
     // The views of `engine` follow the theme mode of `settings`. The window that owns an engine calls this
-    // before it loads its views: QML makes the theme, so it cannot be handed the settings when made.
+    // once it has loaded its views: QML makes the theme, so it cannot be handed the settings when made.
     static void useSettings(QQmlEngine& engine, AppSettings* settings);
+    // The theme of `engine`'s views; null before a view has imported the theme.
+    static DeckTheme* of(QQmlEngine& engine);
     void setSettings(AppSettings* settings);
 
     // A colour code such as "#0A84FF", "80FF0000" or "F80"; never fails (unknown lengths give the accent

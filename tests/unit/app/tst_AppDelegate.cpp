@@ -14,6 +14,7 @@
 #include "settingsui/SettingsWindow.h"
 #include "storage/StoreContainer.h"
 #include "telemetry/TelemetryService.h"
+#include "theme/DeckTheme.h"
 
 #include <QMenu>
 #include <QQuickItem>
@@ -385,11 +386,17 @@ private Q_SLOTS:
     void settingsViewLoads()
     {
         TestEnvironment env;
+        env.settings().setThemeMode(AppThemeMode::light);
         SettingsWindow window({}, QUrl(QStringLiteral("qrc:/qt/qml/Varnok/Settings/SettingsWindowView.qml")),
                               &env.settings());
         auto* view = qobject_cast<QQuickWidget*>(window.centralWidget());
         QVERIFY(view);
         QCOMPARE(view->status(), QQuickWidget::Ready);
+        // The window's views follow the settings' theme, and its changes.
+        DeckTheme* theme = DeckTheme::of(*view->engine());
+        QVERIFY(theme && theme->isLight());
+        env.settings().setThemeMode(AppThemeMode::dark);
+        QVERIFY(!theme->isLight());
         QVERIFY(view->rootObject()->findChild<QObject*>("settingsSidebar"));
     }
 

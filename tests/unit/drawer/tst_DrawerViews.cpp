@@ -8,6 +8,7 @@
 #include "model/ContentHash.h"
 #include "model/Pinboard.h"
 #include "storage/MemoryStoreContext.h"
+#include "theme/DeckTheme.h"
 
 #include <QQuickItem>
 #include <QtTest>
@@ -141,6 +142,16 @@ struct ViewFixture {
 class tst_DrawerViews : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void themeFollowsTheSettings()
+    {
+        ViewFixture f;
+        DeckTheme* theme = DeckTheme::of(*f.panel.engine());
+        QVERIFY(theme);
+        QVERIFY(!theme->isLight());
+        f.env.settings().setThemeMode(AppThemeMode::light);
+        QVERIFY(theme->isLight());
+    }
+
     void contentStates()
     {
         ViewFixture f;

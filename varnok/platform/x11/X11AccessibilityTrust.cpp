@@ -6,8 +6,8 @@
 
 bool X11AccessibilityTrust::isTrusted() const
 {
-    XcbConnection connection(xcb_connect(nullptr, nullptr));
-    if (!connection || xcb_connection_has_error(connection.get())) {
+    const XcbConnection connection = openDisplay();
+    if (!connection) {
         return false;
     }
     const char name[] = "XTEST";

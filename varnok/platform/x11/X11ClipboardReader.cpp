@@ -14,11 +14,10 @@ X11ClipboardReader::X11ClipboardReader(ResultHandler handler, Limits limits)
     : m_handler(std::move(handler))
     , m_limits(limits)
 {
-    XcbConnection connection(xcb_connect(nullptr, nullptr));
-    if (!connection || xcb_connection_has_error(connection.get())) {
+    m_connection = openDisplay();
+    if (!m_connection) {
         return;
     }
-    m_connection = std::move(connection);
     xcb_connection_t* c = m_connection.get();
     m_clipboard = internAtom(c, "CLIPBOARD");
     const xcb_query_extension_reply_t* xfixes = xcb_get_extension_data(c, &xcb_xfixes_id);

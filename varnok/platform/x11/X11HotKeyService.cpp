@@ -11,13 +11,12 @@
 X11HotKeyService::X11HotKeyService(QObject* parent)
     : HotKeyService(parent)
 {
-    XcbConnection connection(xcb_connect(nullptr, nullptr));
-    if (!connection || xcb_connection_has_error(connection.get())) {
+    m_connection = openDisplay();
+    if (!m_connection) {
         return;
     }
-    m_connection = std::move(connection);
     xcb_connection_t* c = m_connection.get();
-    m_root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    m_root = rootWindow(c);
     m_symbols = xcb_key_symbols_alloc(c);
     m_numLock = X11KeyMap::numLockMask(c);
     m_notifier = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(c), QSocketNotifier::Read);

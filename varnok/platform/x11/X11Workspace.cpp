@@ -12,13 +12,12 @@
 X11Workspace::X11Workspace(QObject* parent)
     : Workspace(parent)
 {
-    XcbConnection connection(xcb_connect(nullptr, nullptr));
-    if (!connection || xcb_connection_has_error(connection.get())) {
+    m_connection = openDisplay();
+    if (!m_connection) {
         return;
     }
-    m_connection = std::move(connection);
     xcb_connection_t* c = m_connection.get();
-    m_root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    m_root = rootWindow(c);
     m_activeWindow = internAtom(c, "_NET_ACTIVE_WINDOW");
     m_wmPid = internAtom(c, "_NET_WM_PID");
     m_gtkApplicationId = internAtom(c, "_GTK_APPLICATION_ID");

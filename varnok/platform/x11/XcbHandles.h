@@ -18,6 +18,11 @@ struct XcbConnectionDeleter {
 };
 using XcbConnection = std::unique_ptr<xcb_connection_t, XcbConnectionDeleter>;
 
+// A connection of its own to the display of $DISPLAY; null when there is none or it failed.
+XcbConnection openDisplay();
+// The root window of the connection's default screen.
+xcb_window_t rootWindow(xcb_connection_t* c);
+
 xcb_atom_t internAtom(xcb_connection_t* c, const char* name);
 // Reads a whole property of at most maxBytes; the result is empty when it is missing.
 QByteArray readProperty(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property, xcb_atom_t type,
