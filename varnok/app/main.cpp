@@ -2,20 +2,37 @@
 #include "GraphicsChoice.h"
 #include "InstanceGuard.h"
 #include "core/Logging.h"
+#include "service/CommandLine.h"
 
 #include <QApplication>
 #include <QIcon>
+#include <QStringList>
 
 #include <cstdio>
-#include <cstring>
 
 int main(int argc, char* argv[])
 {
-    // --verbose: every logging category on, for a bug report.
+    // What only needs the command line is answered before anything asks for a display.
+    QStringList arguments;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--verbose") == 0) {
-            Logging::setVerbose();
-        }
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    }
+    const CommandLine line = CommandLine::parse(arguments);
+    switch (line.action) {
+    case CommandLine::Action::version:
+        std::printf("%s\n", qPrintable(CommandLine::versionText()));
+        return 0;
+    case CommandLine::Action::help:
+        std::printf("%s", qPrintable(CommandLine::usageText()));
+        return 0;
+    case CommandLine::Action::invalid:
+        std::fprintf(stderr, "varnok: %s\nTry 'varnok --help'.\n", qPrintable(line.error));
+        return 1;
+    case CommandLine::Action::run:
+        break;
+    }
+    if (line.verbose) {
+        Logging::setVerbose();
     }
     // varnok speaks X11; on a Wayland session it runs through XWayland.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {

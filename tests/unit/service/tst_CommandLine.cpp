@@ -1,0 +1,44 @@
+#include "service/CommandLine.h"
+
+#include <QtTest>
+
+class tst_CommandLine : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void parse_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("action");
+        QTest::addColumn<bool>("verbose");
+        QTest::addColumn<QString>("error");
+        using A = CommandLine::Action;
+        QTest::newRow("nothing: run") << QStringList{} << int(A::run) << false << QString();
+        QTest::newRow("verbose") << QStringList{"--verbose"} << int(A::run) << true << QString();
+        QTest::newRow("version") << QStringList{"--version"} << int(A::version) << false << QString();
+        QTest::newRow("version wins over what follows")
+            << QStringList{"--version", "--bogus"} << int(A::version) << false << QString();
+        QTest::newRow("help") << QStringList{"-h"} << int(A::help) << false << QString();
+        QTest::newRow("Qt's own options pass")
+            << QStringList{"-platform", "offscreen", "--style=fusion", "-session", "1a2b", "-reverse"}
+            << int(A::run) << false << QString();
+        QTest::newRow("unknown option")
+            << QStringList{"--frobnicate"} << int(A::invalid) << false << "unknown option --frobnicate";
+        QTest::newRow("unknown command")
+            << QStringList{"--verbose", "dance"} << int(A::invalid) << true << "unknown command dance";
+    }
+
+    void parse()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, action);
+        QFETCH(bool, verbose);
+        QFETCH(QString, error);
+        const CommandLine line = CommandLine::parse(arguments);
+        QCOMPARE(int(line.action), action);
+        QCOMPARE(line.verbose, verbose);
+        QCOMPARE(line.error, error);
+    }
+};
+
+QTEST_APPLESS_MAIN(tst_CommandLine)
+#include "tst_CommandLine.moc"

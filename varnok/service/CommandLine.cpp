@@ -1,0 +1,87 @@
+#include "CommandLine.h"
+
+#include "BuildInfo.h"
+
+namespace {
+// Options Qt itself reads (a session manager restarting varnok passes -session), with and without a value.
+const QStringList qtOptionsWithValue{
+    QStringLiteral("platform"),      QStringLiteral("platformpluginpath"),
+    QStringLiteral("platformtheme"), QStringLiteral("plugin"),
+    QStringLiteral("session"),       QStringLiteral("display"),
+    QStringLiteral("name"),          QStringLiteral("title"),
+    QStringLiteral("geometry"),      QStringLiteral("style"),
+    QStringLiteral("stylesheet"),    QStringLiteral("qwindowgeometry"),
+    QStringLiteral("qwindowtitle"),  QStringLiteral("qwindowicon"),
+};
+const QStringList qtFlags{QStringLiteral("reverse"), QStringLiteral("nograb"), QStringLiteral("dograb"),
+                          QStringLiteral("sync"), QStringLiteral("widgetcount")};
+
+// The name of a Qt option (`-style`, `--style`, `-style=fusion`), or nothing.
+QString qtOptionName(const QString& argument)
+{
+    if (!argument.startsWith(u'-')) {
+        return {};
+    }
+    QString name = argument.mid(argument.startsWith(QLatin1String("--")) ? 2 : 1);
+    name = name.left(name.indexOf(u'=') < 0 ? name.size() : name.indexOf(u'='));
+    return qtOptionsWithValue.contains(name) || qtFlags.contains(name) ||
+                   name.startsWith(QLatin1String("qmljsdebugger"))
+               ? name
+               : QString();
+}
+} // namespace
+
+CommandLine CommandLine::parse(const QStringList& arguments)
+{
+    CommandLine line;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (const QString qt = qtOptionName(argument); !qt.isEmpty()) {
+            if (qtOptionsWithValue.contains(qt) && !argument.contains(u'=')) {
+                ++i; // its value
+            }
+            continue;
+        }
+        if (argument == QLatin1String("--version") || argument == QLatin1String("-v")) {
+            line.action = Action::version;
+            return line;
+        }
+        if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
+            line.action = Action::help;
+            return line;
+        }
+        if (argument == QLatin1String("--verbose")) {
+            line.verbose = true;
+            continue;
+        }
+        line.action = Action::invalid;
+        line.error = argument.startsWith(u'-') ? QStringLiteral("unknown option %1").arg(argument)
+                                               : QStringLiteral("unknown command %1").arg(argument);
+        return line;
+    }
+    return line;
+}
+
+QString CommandLine::versionText()
+{
+    return QStringLiteral("varnok %1 (build %2)")
+        .arg(QString::fromLatin1(BuildInfo::version))
+        .arg(BuildInfo::buildNumber);
+}
+
+QString CommandLine::usageText()
+{
+    return QStringLiteral(
+        "Usage: varnok [--verbose]\n"
+        "       varnok --version | --help\n"
+        "\n"
+        "A clipboard manager: every copy becomes a clip; the shortcut (Ctrl+Shift+V unless you\n"
+        "chose another) opens the drawer of clips. Started again, varnok opens the settings\n"
+        "window of the running one.\n"
+        "\n"
+        "Options:\n"
+        "  --verbose   log what happens to every copy, paste, link preview and update\n"
+        "              (never what a clip contains) on standard error\n"
+        "  --version   print the version and exit\n"
+        "  --help      print this text and exit\n");
+}
