@@ -20,6 +20,7 @@
 #include "paste/ClipboardKeeper.h"
 #include "platform/xdg/DesktopFileIndex.h"
 #include "platform/xdg/InstalledAppScanner.h"
+#include "service/ClipService.h"
 #include "settings/AppSettings.h"
 #include "settings/UserDefaults.h"
 #include "settingsui/IgnoreAppsViewModel.h"
@@ -170,6 +171,15 @@ void AppDelegate::applicationDidFinishLaunching()
     step(QStringLiteral("monitor"));
     m_telemetry->start();
     step(QStringLiteral("telemetry"));
+    // Scripts and desktop shortcuts reach varnok on the session bus, where there is one.
+    m_service = std::make_unique<ClipService>(*m_deck, *m_textBuilder,
+                                              ClipService::Actions{
+                                                  .show = [this] { showDrawer(); },
+                                                  .hide = [this] { hideDrawer(false); },
+                                                  .toggle = [this] { toggleDrawer(); },
+                                                  .quit = [this] { quit(); },
+                                              });
+    m_service->registerOn(QDBusConnection::sessionBus());
     m_updates->startDailyBackgroundCheck();
     step(QStringLiteral("updateCheck"));
     checkAccessibilityPermissionOnLaunch();

@@ -36,6 +36,7 @@ class StatusMenu;
 class StoreContainer;
 class TelemetryService;
 class TextPayloadBuilder;
+class ClipService;
 
 // The application shell: creates the services on the platform it is given, starts them in order, and
 // owns the tray menu, the application menu, the permission alerts and the settings window.
@@ -135,6 +136,7 @@ private:
     std::unique_ptr<LinkMetadataService> m_linkMetadata;
     std::unique_ptr<InstalledAppScanner> m_appScanner;
     std::unique_ptr<TextPayloadBuilder> m_textBuilder;
+    std::unique_ptr<ClipService> m_service;
     std::unique_ptr<ImagePayloadBuilder> m_imageBuilder;
     std::unique_ptr<PasteboardMonitor> m_monitor;
     std::unique_ptr<AutoPaster> m_paster;

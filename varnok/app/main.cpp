@@ -2,6 +2,7 @@
 #include "GraphicsChoice.h"
 #include "InstanceGuard.h"
 #include "core/Logging.h"
+#include "service/CommandClient.h"
 #include "service/CommandLine.h"
 
 #include <QApplication>
@@ -28,6 +29,10 @@ int main(int argc, char* argv[])
     case CommandLine::Action::invalid:
         std::fprintf(stderr, "varnok: %s\nTry 'varnok --help'.\n", qPrintable(line.error));
         return 1;
+    case CommandLine::Action::client: {
+        QCoreApplication client(argc, argv);
+        return runCommand(line);
+    }
     case CommandLine::Action::run:
         break;
     }

@@ -31,6 +31,49 @@ QString qtOptionName(const QString& argument)
 }
 } // namespace
 
+const QStringList CommandLine::commands{QStringLiteral("toggle"), QStringLiteral("show"),
+                                        QStringLiteral("hide"),   QStringLiteral("add"),
+                                        QStringLiteral("list"),   QStringLiteral("quit")};
+
+namespace {
+// The rest of the line after a command: its operands and options, checked for what the command takes.
+CommandLine parseCommand(CommandLine line, const QStringList& rest)
+{
+    const auto fail = [&line](const QString& error) {
+        line.action = CommandLine::Action::invalid;
+        line.error = error;
+        return line;
+    };
+    for (qsizetype i = 0; i < rest.size(); ++i) {
+        const QString& argument = rest[i];
+        if (argument == QLatin1String("--json") && line.command == QLatin1String("list")) {
+            line.json = true;
+        } else if ((argument == QLatin1String("-n") || argument == QLatin1String("--count")) &&
+                   line.command == QLatin1String("list")) {
+            bool ok = false;
+            const int count = i + 1 < rest.size() ? rest[i + 1].toInt(&ok) : 0;
+            if (!ok || count < 1) {
+                return fail(QStringLiteral("list -n takes a whole number of at least 1"));
+            }
+            line.count = count;
+            ++i;
+        } else if (argument == QLatin1String("--verbose")) {
+            line.verbose = true;
+        } else if (argument.startsWith(u'-') && argument != QLatin1String("-")) {
+            return fail(QStringLiteral("%1 does not take %2").arg(line.command, argument));
+        } else {
+            line.operands.append(argument);
+        }
+    }
+    const qsizetype wanted = line.command == QLatin1String("add") ? 1 : 0;
+    if (line.operands.size() != wanted) {
+        return fail(wanted == 1 ? QStringLiteral("add takes one text, or - to read it from standard input")
+                                : QStringLiteral("%1 takes no operand").arg(line.command));
+    }
+    return line;
+}
+} // namespace
+
 CommandLine CommandLine::parse(const QStringList& arguments)
 {
     CommandLine line;
@@ -53,6 +96,11 @@ CommandLine CommandLine::parse(const QStringList& arguments)
         if (argument == QLatin1String("--verbose")) {
             line.verbose = true;
             continue;
+        }
+        if (commands.contains(argument)) {
+            line.action = Action::client;
+            line.command = argument;
+            return parseCommand(line, arguments.mid(i + 1));
         }
         line.action = Action::invalid;
         line.error = argument.startsWith(u'-') ? QStringLiteral("unknown option %1").arg(argument)

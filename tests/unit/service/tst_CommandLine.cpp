@@ -23,6 +23,19 @@ private Q_SLOTS:
             << int(A::run) << false << QString();
         QTest::newRow("unknown option")
             << QStringList{"--frobnicate"} << int(A::invalid) << false << "unknown option --frobnicate";
+        QTest::newRow("a command") << QStringList{"toggle"} << int(A::client) << false << QString();
+        QTest::newRow("add a text") << QStringList{"add", "two words"} << int(A::client) << false
+                                    << QString();
+        QTest::newRow("add without a text") << QStringList{"add"} << int(A::invalid) << false
+                                            << "add takes one text, or - to read it from standard input";
+        QTest::newRow("list with a count")
+            << QStringList{"list", "-n", "3", "--json"} << int(A::client) << false << QString();
+        QTest::newRow("list with no count") << QStringList{"list", "-n"} << int(A::invalid) << false
+                                            << "list -n takes a whole number of at least 1";
+        QTest::newRow("an option the command does not take")
+            << QStringList{"toggle", "--json"} << int(A::invalid) << false << "toggle does not take --json";
+        QTest::newRow("an operand the command does not take")
+            << QStringList{"quit", "now"} << int(A::invalid) << false << "quit takes no operand";
         QTest::newRow("unknown command")
             << QStringList{"--verbose", "dance"} << int(A::invalid) << true << "unknown command dance";
     }

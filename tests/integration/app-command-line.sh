@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# varnok from the command line, over a session bus of the test's own: without a running instance every
+# command ends with status 2 and says how to start one; with one, `add` (an argument or standard input)
+# records clips that `list --json` shows newest first, bad arguments end with status 1, `toggle` shows and
+# hides the drawer, and `quit` ends the application.
+set -euo pipefail
+app="$1"
+
+fail() { echo "command-line: $*"; exit 1; }
+. "$(dirname "$0")/app-session.sh"
+
+# A session bus at the address the session advertises.
+dbus-daemon --session --address="$DBUS_SESSION_BUS_ADDRESS" --nofork --nopidfile > /dev/null 2>&1 &
+pids+=($!)
+wait_for '[ -S "${DBUS_SESSION_BUS_ADDRESS#unix:path=}" ]' "the session bus did not start"
+
+expect_status() { # STATUS COMMAND...
+    local want="$1" status=0
+    shift
+    "$@" > "$out" 2>&1 || status=$?
+    [ "$status" = "$want" ] || fail "'${*:2}' ended with $status, not $want: $(cat "$out")"
+}
+out=$(mktemp)
+
+# No running varnok: status 2 and a way forward, for every command; also without any bus.
+for command in toggle show hide "add x" list quit; do
+    # shellcheck disable=SC2086
+    expect_status 2 "$app" $command
+    grep -q "is not running" "$out" || fail "'$command' without an instance said: $(cat "$out")"
+done
+expect_status 2 env -u DBUS_SESSION_BUS_ADDRESS "$app" list
+expect_status 1 "$app" list -n zero
+grep -q "list -n takes a whole number" "$out" || fail "a bad count said: $(cat "$out")"
+
+app_start "$app" "${TMPDIR:-/tmp}/varnok-command-line.log"
+app_pid=${pids[-1]}
+
+expect_status 0 "$app" add "from the command line"
+printf 'from standard input' | "$app" add - || fail "add - failed"
+expect_status 0 "$app" list --json -n 5
+first=$(grep -o '"preview":"[^"]*"' "$out" | head -1)
+second=$(grep -o '"preview":"[^"]*"' "$out" | sed -n 2p)
+[ "$first" = '"preview":"from standard input"' ] || fail "newest clip: $first ($(cat "$out"))"
+[ "$second" = '"preview":"from the command line"' ] || fail "second clip: $second"
+grep -q '"source":"Command Line"' "$out" || fail "the clips do not say where they came from: $(cat "$out")"
+expect_status 0 "$app" list -n 1
+grep -q "from standard input" "$out" || fail "list for people: $(cat "$out")"
+# The same text again is the same clip, moved to the front.
+expect_status 0 "$app" add "from the command line"
+expect_status 0 "$app" list --json
+[ "$(grep -o '"preview":"from the command line"' "$out" | wc -l)" = 1 ] || fail "a copy again made a second clip"
+expect_status 1 "$app" add ""
+grep -q "empty" "$out" || fail "an empty text said: $(cat "$out")"
+
+# The interface on the bus is the one described in docs/.
+dbus-send --session --print-reply --dest=app.varnok.Varnok /app/varnok/Varnok \
+    org.freedesktop.DBus.Introspectable.Introspect > "$out"
+for method in $(grep -o '<method name="[A-Za-z]*"' "$(dirname "$0")/../../docs/app.varnok.Varnok1.xml" | cut -d'"' -f2); do
+    grep -q "<method name=\"$method\"" "$out" || fail "the bus has no method $method"
+done
+dbus-send --session --print-reply --dest=app.varnok.Varnok /app/varnok/Varnok app.varnok.Varnok1.List int32:0 \
+    > "$out" 2>&1 && fail "List 0 was accepted"
+grep -q "InvalidArgs" "$out" || fail "List 0 did not get InvalidArgs: $(cat "$out")"
+
+expect_status 0 "$app" toggle
+wait_for '[ -n "$(drawer)" ]' "toggle did not show the drawer"
+sleep 0.5
+# The interface on the bus is the one described in docs/.
+dbus-send --session --print-reply --dest=app.varnok.Varnok /app/varnok/Varnok \
+    org.freedesktop.DBus.Introspectable.Introspect > "$out"
+for method in $(grep -o '<method name="[A-Za-z]*"' "$(dirname "$0")/../../docs/app.varnok.Varnok1.xml" | cut -d'"' -f2); do
+    grep -q "<method name=\"$method\"" "$out" || fail "the bus has no method $method"
+done
+dbus-send --session --print-reply --dest=app.varnok.Varnok /app/varnok/Varnok app.varnok.Varnok1.List int32:0 \
+    > "$out" 2>&1 && fail "List 0 was accepted"
+grep -q "InvalidArgs" "$out" || fail "List 0 did not get InvalidArgs: $(cat "$out")"
+
+expect_status 0 "$app" toggle
+wait_for '[ -z "$(drawer)" ]' "toggle did not hide the drawer"
+
+expect_status 0 "$app" quit
+wait_for '! kill -0 "$app_pid" 2>/dev/null' "quit did not end varnok"
+echo "command line: all answers as expected"

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QDBusContext>
+#include <QJsonObject>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+class DeckCacheManager;
+class DeckItem;
+class TextPayloadBuilder;
+
+// varnok on the session bus: the object that scripts, desktop shortcuts and `varnok <command>` talk to.
+// Its interface is described in docs/app.varnok.Varnok1.xml. Every method is answered on the main thread;
+// a bad argument gets an org.freedesktop.DBus.Error.InvalidArgs error with a message that says why.
+class ClipService : public QObject, protected QDBusContext {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "app.varnok.Varnok1")
+public:
+    static inline const QString serviceName = QStringLiteral("app.varnok.Varnok");
+    static inline const QString objectPath = QStringLiteral("/app/varnok/Varnok");
+    static inline const QString interfaceName = QStringLiteral("app.varnok.Varnok1");
+    // The application a clip added through the bus comes from.
+    static inline const QString sourceID = QStringLiteral("varnok-command-line");
+    static constexpr int maxListCount = 100000;
+
+    // What the application does for the service.
+    struct Actions {
+        std::function<void()> show;
+        std::function<void()> hide;
+        std::function<void()> toggle;
+        std::function<void()> quit;
+    };
+
+    ClipService(DeckCacheManager& deck, TextPayloadBuilder& text, Actions actions, QObject* parent = nullptr);
+
+    // Puts this object on `bus` and takes the service name. False when the bus is not there or another
+    // process holds the name.
+    bool registerOn(QDBusConnection bus);
+
+    // One clip as `List` describes it.
+    static QJsonObject describe(const DeckItem& item, const QDateTime& now);
+
+public Q_SLOTS:
+    void Show();
+    void Hide();
+    void Toggle();
+    // Adds a text as if it had been copied: the same de-duplication, classification and store.
+    void AddText(const QString& text);
+    // The newest `count` clips (1 or more) as a JSON array.
+    QString List(int count);
+    void Quit();
+
+private:
+    DeckCacheManager& m_deck;
+    TextPayloadBuilder& m_text;
+    Actions m_actions;
+};
