@@ -52,6 +52,49 @@ expect_status 0 "$app" list --json
 expect_status 1 "$app" add ""
 grep -q "empty" "$out" || fail "an empty text said: $(cat "$out")"
 
+# copy: the clip's text on the clipboard, no new clip.
+expect_status 0 "$app" copy 2
+wait_for '[ "$(xclip -selection clipboard -o 2>/dev/null)" = "from standard input" ]' \
+    "copy 2 did not put the second clip on the clipboard"
+sleep 1
+expect_status 0 "$app" list --json
+[ "$(grep -o '"preview"' "$out" | wc -l)" = 2 ] || fail "copy made a clip: $(cat "$out")"
+expect_status 3 "$app" copy 99
+grep -q "no clip 99" "$out" || fail "copy 99 said: $(cat "$out")"
+expect_status 1 "$app" pin not-a-clip
+expect_status 1 "$app" pin
+
+# pin, delete by id, clear: the pinned clip stays.
+expect_status 0 "$app" pin 2
+expect_status 0 "$app" list --json -n 1
+expect_status 0 "$app" add "third"
+expect_status 0 "$app" list --json -n 1
+third_id=$(grep -o '"id":"[^"]*"' "$out" | head -1 | cut -d'"' -f4)
+expect_status 0 "$app" delete "$third_id"
+expect_status 3 "$app" delete "$third_id"
+expect_status 0 "$app" list --json
+grep -q '"pinned":true' "$out" || fail "pin 2 did not pin: $(cat "$out")"
+expect_status 0 "$app" clear
+grep -q "^1 clips deleted" "$out" || fail "clear said: $(cat "$out")"
+expect_status 0 "$app" list --json
+[ "$(grep -o '"preview"' "$out" | wc -l)" = 1 ] && grep -q '"pinned":true' "$out" \
+    || fail "clear kept the wrong clips: $(cat "$out")"
+
+# paste: the one clip left, the pinned one, into the text entry in front.
+entry_out=$(mktemp)
+zenity --entry --title "Target" --text "Paste here" > "$entry_out" 2>/dev/null &
+zenity_pid=$!
+pids+=($zenity_pid)
+wait_for '[ -n "$(xdotool search --onlyvisible --name "^Target$" 2>/dev/null)" ]' "zenity did not appear"
+target=$(xdotool search --onlyvisible --name '^Target$' | head -1)
+xdotool windowactivate --sync "$target"
+sleep 0.5
+expect_status 0 "$app" paste 1
+sleep 1.5
+xdotool windowactivate --sync "$target" key Return
+wait "$zenity_pid" || true
+[ "$(cat "$entry_out")" = "from standard input" ] || fail "paste 1 put '$(cat "$entry_out")' in the entry"
+
 # The interface on the bus is the one described in docs/.
 dbus-send --session --print-reply --dest=app.varnok.Varnok /app/varnok/Varnok \
     org.freedesktop.DBus.Introspectable.Introspect > "$out"
@@ -65,16 +108,6 @@ grep -q "InvalidArgs" "$out" || fail "List 0 did not get InvalidArgs: $(cat "$ou
 expect_status 0 "$app" toggle
 wait_for '[ -n "$(drawer)" ]' "toggle did not show the drawer"
 sleep 0.5
-# The interface on the bus is the one described in docs/.
-dbus-send --session --print-reply --dest=app.varnok.Varnok /app/varnok/Varnok \
-    org.freedesktop.DBus.Introspectable.Introspect > "$out"
-for method in $(grep -o '<method name="[A-Za-z]*"' "$(dirname "$0")/../../docs/app.varnok.Varnok1.xml" | cut -d'"' -f2); do
-    grep -q "<method name=\"$method\"" "$out" || fail "the bus has no method $method"
-done
-dbus-send --session --print-reply --dest=app.varnok.Varnok /app/varnok/Varnok app.varnok.Varnok1.List int32:0 \
-    > "$out" 2>&1 && fail "List 0 was accepted"
-grep -q "InvalidArgs" "$out" || fail "List 0 did not get InvalidArgs: $(cat "$out")"
-
 expect_status 0 "$app" toggle
 wait_for '[ -z "$(drawer)" ]' "toggle did not hide the drawer"
 

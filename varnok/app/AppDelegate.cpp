@@ -172,13 +172,14 @@ void AppDelegate::applicationDidFinishLaunching()
     m_telemetry->start();
     step(QStringLiteral("telemetry"));
     // Scripts and desktop shortcuts reach varnok on the session bus, where there is one.
-    m_service = std::make_unique<ClipService>(*m_deck, *m_textBuilder,
-                                              ClipService::Actions{
-                                                  .show = [this] { showDrawer(); },
-                                                  .hide = [this] { hideDrawer(false); },
-                                                  .toggle = [this] { toggleDrawer(); },
-                                                  .quit = [this] { quit(); },
-                                              });
+    m_service = std::make_unique<ClipService>(
+        ClipService::Parts{*m_deck, *m_textBuilder, *m_paster, *m_media, *m_platform.workspace},
+        ClipService::Actions{
+            .show = [this] { showDrawer(); },
+            .hide = [this] { hideDrawer(false); },
+            .toggle = [this] { toggleDrawer(); },
+            .quit = [this] { quit(); },
+        });
     m_service->registerOn(QDBusConnection::sessionBus());
     m_updates->startDailyBackgroundCheck();
     step(QStringLiteral("updateCheck"));

@@ -6,6 +6,8 @@
 #include "core/Logging.h"
 #include "deck/DeckCacheManager.h"
 #include "model/DeckItem.h"
+#include "paste/AutoPaster.h"
+#include "platform/Workspace.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -13,10 +15,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
-ClipService::ClipService(DeckCacheManager& deck, TextPayloadBuilder& text, Actions actions, QObject* parent)
+ClipService::ClipService(Parts parts, Actions actions, QObject* parent)
     : QObject(parent)
-    , m_deck(deck)
-    , m_text(text)
+    , m_parts(parts)
     , m_actions(std::move(actions))
 {
 }
@@ -87,8 +88,8 @@ void ClipService::AddText(const QString& text)
         }
         return;
     }
-    m_text.processTextPayload(text, sourceID, QStringLiteral("Command Line"),
-                              PasteboardMonitor::headerTint(sourceID));
+    m_parts.text.processTextPayload(text, sourceID, QStringLiteral("Command Line"),
+                                    PasteboardMonitor::headerTint(sourceID));
 }
 
 QString ClipService::List(int count)
@@ -102,7 +103,7 @@ QString ClipService::List(int count)
     }
     const QDateTime now = Clock::shared().now();
     QJsonArray clips;
-    for (const DeckItemPtr& item : m_deck.items()) {
+    for (const DeckItemPtr& item : m_parts.deck.items()) {
         if (clips.size() >= count) {
             break;
         }
@@ -116,4 +117,88 @@ void ClipService::Quit()
     if (m_actions.quit) {
         m_actions.quit();
     }
+}
+
+DeckItemPtr ClipService::resolve(const QString& reference)
+{
+    const DeckItemList& items = m_parts.deck.items();
+    bool isNumber = false;
+    const qlonglong position = reference.toLongLong(&isNumber);
+    if (isNumber) {
+        if (position >= 1 && position <= items.size()) {
+            return items.at(qsizetype(position - 1));
+        }
+    } else {
+        const QUuid id(reference.trimmed());
+        if (id.isNull()) {
+            if (calledFromDBus()) {
+                sendErrorReply(
+                    QDBusError::InvalidArgs,
+                    QStringLiteral("\"%1\" is neither a position (1 is the newest clip) nor a clip id.")
+                        .arg(reference.left(80)));
+            }
+            return {};
+        }
+        for (const DeckItemPtr& item : items) {
+            if (item->id() == id) {
+                return item;
+            }
+        }
+    }
+    if (calledFromDBus()) {
+        sendErrorReply(noSuchClipError, QStringLiteral("There is no clip %1.").arg(reference.left(80)));
+    }
+    return {};
+}
+
+void ClipService::Copy(const QString& clip)
+{
+    if (const DeckItemPtr item = resolve(clip)) {
+        m_parts.paster.writeOwnContent(AutoPaster::contentFor(*item, false, m_parts.payloads));
+    }
+}
+
+void ClipService::Paste(const QString& clip)
+{
+    if (const DeckItemPtr item = resolve(clip)) {
+        m_parts.paster.pasteItem(*item, false, m_parts.workspace.frontmostApplication());
+    }
+}
+
+void ClipService::setPinned(const QString& reference, bool pinned)
+{
+    if (const DeckItemPtr item = resolve(reference); item && item->isPinned() != pinned) {
+        m_parts.deck.togglePin(item);
+    }
+}
+
+void ClipService::Pin(const QString& clip)
+{
+    setPinned(clip, true);
+}
+
+void ClipService::Unpin(const QString& clip)
+{
+    setPinned(clip, false);
+}
+
+void ClipService::Delete(const QString& clip)
+{
+    if (const DeckItemPtr item = resolve(clip)) {
+        m_parts.deck.deleteItem(item);
+    }
+}
+
+int ClipService::Clear()
+{
+    DeckItemList unpinned;
+    for (const DeckItemPtr& item : m_parts.deck.items()) {
+        if (!item->isPinned()) {
+            unpinned.append(item);
+        }
+    }
+    if (!unpinned.isEmpty()) {
+        m_parts.deck.deleteItems(unpinned);
+    }
+    return int(unpinned.size());
 }

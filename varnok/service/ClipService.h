@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/DeckItem.h"
+
 #include <QDBusConnection>
 #include <QDBusContext>
 #include <QJsonObject>
@@ -8,9 +10,11 @@
 
 #include <functional>
 
+class AutoPaster;
 class DeckCacheManager;
-class DeckItem;
+class PayloadReader;
 class TextPayloadBuilder;
+class Workspace;
 
 // varnok on the session bus: the object that scripts, desktop shortcuts and `varnok <command>` talk to.
 // Its interface is described in docs/app.varnok.Varnok1.xml. Every method is answered on the main thread;
@@ -22,6 +26,8 @@ public:
     static inline const QString serviceName = QStringLiteral("app.varnok.Varnok");
     static inline const QString objectPath = QStringLiteral("/app/varnok/Varnok");
     static inline const QString interfaceName = QStringLiteral("app.varnok.Varnok1");
+    // The error of a clip reference that names no clip.
+    static inline const QString noSuchClipError = QStringLiteral("app.varnok.Varnok1.Error.NoSuchClip");
     // The application a clip added through the bus comes from.
     static inline const QString sourceID = QStringLiteral("varnok-command-line");
     static constexpr int maxListCount = 100000;
@@ -34,7 +40,16 @@ public:
         std::function<void()> quit;
     };
 
-    ClipService(DeckCacheManager& deck, TextPayloadBuilder& text, Actions actions, QObject* parent = nullptr);
+    // What the service works with.
+    struct Parts {
+        DeckCacheManager& deck;
+        TextPayloadBuilder& text;
+        AutoPaster& paster;
+        const PayloadReader& payloads;
+        Workspace& workspace;
+    };
+
+    ClipService(Parts parts, Actions actions, QObject* parent = nullptr);
 
     // Puts this object on `bus` and takes the service name. False when the bus is not there or another
     // process holds the name.
@@ -53,8 +68,22 @@ public Q_SLOTS:
     QString List(int count);
     void Quit();
 
+    // A clip is named by its position in the deck (1 is the newest) or by its id.
+    // Puts the clip on the clipboard without recording it again.
+    void Copy(const QString& clip);
+    // Pastes the clip into the application in front.
+    void Paste(const QString& clip);
+    void Pin(const QString& clip);
+    void Unpin(const QString& clip);
+    void Delete(const QString& clip);
+    // Deletes every clip that is not pinned; answers how many went.
+    int Clear();
+
 private:
-    DeckCacheManager& m_deck;
-    TextPayloadBuilder& m_text;
+    // The clip `reference` names; nothing (and the caller's error reply sent) when it names none.
+    DeckItemPtr resolve(const QString& reference);
+    void setPinned(const QString& reference, bool pinned);
+
+    Parts m_parts;
     Actions m_actions;
 };

@@ -27,6 +27,10 @@ int notRunning()
 // How a failed call ends: bad arguments with what the service said, a vanished service as not running.
 int failed(const QDBusError& error)
 {
+    if (error.name() == ClipService::noSuchClipError) {
+        std::fprintf(stderr, "varnok: %s\n", qPrintable(error.message()));
+        return 3;
+    }
     if (error.type() == QDBusError::InvalidArgs) {
         std::fprintf(stderr, "varnok: %s\n", qPrintable(error.message()));
         return 1;
@@ -87,16 +91,24 @@ int runCommand(const CommandLine& line)
         }
         return 0;
     }
+    if (line.command == QLatin1String("clear")) {
+        const QDBusReply<int> cleared = varnok.call(QStringLiteral("Clear"));
+        if (!cleared.isValid()) {
+            return failed(cleared.error());
+        }
+        std::printf("%d clips deleted\n", cleared.value());
+        return 0;
+    }
     QDBusMessage reply;
     if (line.command == QLatin1String("add")) {
         const QString text =
             line.operands.value(0) == QLatin1String("-") ? readStandardInput() : line.operands.value(0);
         reply = varnok.call(QStringLiteral("AddText"), text);
     } else {
-        // toggle, show, hide, quit: the method of the same name.
+        // The method of the same name, with the clip when the command names one.
         QString method = line.command;
         method[0] = method[0].toUpper();
-        reply = varnok.call(method);
+        reply = line.operands.isEmpty() ? varnok.call(method) : varnok.call(method, line.operands.first());
     }
     if (reply.type() == QDBusMessage::ErrorMessage) {
         return failed(QDBusError(reply));

@@ -31,9 +31,17 @@ QString qtOptionName(const QString& argument)
 }
 } // namespace
 
-const QStringList CommandLine::commands{QStringLiteral("toggle"), QStringLiteral("show"),
-                                        QStringLiteral("hide"),   QStringLiteral("add"),
-                                        QStringLiteral("list"),   QStringLiteral("quit")};
+const QStringList CommandLine::commands{
+    QStringLiteral("toggle"), QStringLiteral("show"),   QStringLiteral("hide"),  QStringLiteral("add"),
+    QStringLiteral("list"),   QStringLiteral("copy"),   QStringLiteral("paste"), QStringLiteral("pin"),
+    QStringLiteral("unpin"),  QStringLiteral("delete"), QStringLiteral("clear"), QStringLiteral("quit"),
+};
+
+namespace {
+// The commands that name one clip.
+const QStringList clipCommands{QStringLiteral("copy"), QStringLiteral("paste"), QStringLiteral("pin"),
+                               QStringLiteral("unpin"), QStringLiteral("delete")};
+} // namespace
 
 namespace {
 // The rest of the line after a command: its operands and options, checked for what the command takes.
@@ -65,10 +73,17 @@ CommandLine parseCommand(CommandLine line, const QStringList& rest)
             line.operands.append(argument);
         }
     }
-    const qsizetype wanted = line.command == QLatin1String("add") ? 1 : 0;
-    if (line.operands.size() != wanted) {
-        return fail(wanted == 1 ? QStringLiteral("add takes one text, or - to read it from standard input")
-                                : QStringLiteral("%1 takes no operand").arg(line.command));
+    if (line.command == QLatin1String("add")) {
+        if (line.operands.size() != 1) {
+            return fail(QStringLiteral("add takes one text, or - to read it from standard input"));
+        }
+    } else if (clipCommands.contains(line.command)) {
+        if (line.operands.size() != 1) {
+            return fail(QStringLiteral("%1 takes one clip: its position (1 is the newest) or its id")
+                            .arg(line.command));
+        }
+    } else if (!line.operands.isEmpty()) {
+        return fail(QStringLiteral("%1 takes no operand").arg(line.command));
     }
     return line;
 }
@@ -121,11 +136,26 @@ QString CommandLine::usageText()
 {
     return QStringLiteral(
         "Usage: varnok [--verbose]\n"
+        "       varnok COMMAND\n"
         "       varnok --version | --help\n"
         "\n"
         "A clipboard manager: every copy becomes a clip; the shortcut (Ctrl+Shift+V unless you\n"
         "chose another) opens the drawer of clips. Started again, varnok opens the settings\n"
         "window of the running one.\n"
+        "\n"
+        "Commands, answered by the running varnok:\n"
+        "  toggle                  show the drawer, or hide it when it is shown\n"
+        "  show | hide             show or hide the drawer\n"
+        "  add TEXT | add -        add a text (- reads standard input) as if it were copied\n"
+        "  list [-n N] [--json]    the newest N clips (10 unless told), JSON for scripts\n"
+        "  copy N                  put clip N on the clipboard (N: 1 is the newest, or an id)\n"
+        "  paste N                 paste clip N into the application in front\n"
+        "  pin N | unpin N         pin or unpin clip N\n"
+        "  delete N                delete clip N\n"
+        "  clear                   delete every clip that is not pinned\n"
+        "  quit                    end the running varnok\n"
+        "\n"
+        "Exit status: 0 done, 1 bad arguments, 2 varnok is not running, 3 no such clip.\n"
         "\n"
         "Options:\n"
         "  --verbose   log what happens to every copy, paste, link preview and update\n"

@@ -32,6 +32,10 @@ private Q_SLOTS:
             << QStringList{"list", "-n", "3", "--json"} << int(A::client) << false << QString();
         QTest::newRow("list with no count") << QStringList{"list", "-n"} << int(A::invalid) << false
                                             << "list -n takes a whole number of at least 1";
+        QTest::newRow("a clip by position")
+            << QStringList{"pin", "2"} << int(A::client) << false << QString();
+        QTest::newRow("a clip missing") << QStringList{"delete"} << int(A::invalid) << false
+                                        << "delete takes one clip: its position (1 is the newest) or its id";
         QTest::newRow("an option the command does not take")
             << QStringList{"toggle", "--json"} << int(A::invalid) << false << "toggle does not take --json";
         QTest::newRow("an operand the command does not take")
