@@ -35,6 +35,10 @@ grep -q "list -n takes a whole number" "$out" || fail "a bad count said: $(cat "
 app_start "$app" "${TMPDIR:-/tmp}/varnok-command-line.log"
 app_pid=${pids[-1]}
 
+signals=$(mktemp)
+dbus-monitor --session "type='signal',interface='app.varnok.Varnok1'" > "$signals" 2>/dev/null &
+pids+=($!)
+sleep 0.5
 expect_status 0 "$app" add "from the command line"
 printf 'from standard input' | "$app" add - || fail "add - failed"
 expect_status 0 "$app" list --json -n 5
@@ -61,6 +65,7 @@ expect_status 0 "$app" list --json
 [ "$(grep -o '"preview"' "$out" | wc -l)" = 2 ] || fail "copy made a clip: $(cat "$out")"
 expect_status 3 "$app" copy 99
 grep -q "no clip 99" "$out" || fail "copy 99 said: $(cat "$out")"
+grep -q "member=ClipAdded" "$signals" || fail "no ClipAdded signal: $(cat "$signals")"
 expect_status 1 "$app" pin not-a-clip
 expect_status 1 "$app" pin
 
@@ -79,6 +84,16 @@ grep -q "^1 clips deleted" "$out" || fail "clear said: $(cat "$out")"
 expect_status 0 "$app" list --json
 [ "$(grep -o '"preview"' "$out" | wc -l)" = 1 ] && grep -q '"pinned":true' "$out" \
     || fail "clear kept the wrong clips: $(cat "$out")"
+
+grep -q "member=ClipChanged" "$signals" || fail "no ClipChanged signal after pin"
+
+# settings: the window comes up; an unknown tab names the real ones.
+expect_status 1 "$app" settings nowhere
+grep -q "The tabs are: General" "$out" || fail "settings nowhere said: $(cat "$out")"
+expect_status 0 "$app" settings ignore-applications
+wait_for '[ -n "$(settings_window)" ]' "settings did not open the settings window"
+xdotool windowactivate --sync "$(settings_window)" key Escape
+wait_for '[ -z "$(settings_window)" ]' "the settings window did not close"
 
 # paste: the one clip left, the pinned one, into the text entry in front.
 entry_out=$(mktemp)

@@ -9,6 +9,7 @@
 #include "capture/PasteboardMonitor.h"
 #include "capture/TextPayloadBuilder.h"
 #include "core/NotificationCenter.h"
+#include "core/Notifications.h"
 #include "deck/DeckCacheManager.h"
 #include "drawer/DeckDrawerViewModel.h"
 #include "drawer/DeckImageProvider.h"
@@ -179,6 +180,13 @@ void AppDelegate::applicationDidFinishLaunching()
             .hide = [this] { hideDrawer(false); },
             .toggle = [this] { toggleDrawer(); },
             .quit = [this] { quit(); },
+            .openSettings =
+                [this](const QString& tab) {
+                    openSettings();
+                    if (!tab.isEmpty()) {
+                        NotificationCenter::shared().post(Notifications::varnokSwitchSettingsTab, tab);
+                    }
+                },
         });
     m_service->registerOn(QDBusConnection::sessionBus());
     m_updates->startDailyBackgroundCheck();

@@ -8,6 +8,7 @@
 #include "model/DeckItem.h"
 #include "paste/AutoPaster.h"
 #include "platform/Workspace.h"
+#include "settingsui/SettingsWindowViewModel.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -20,6 +21,25 @@ ClipService::ClipService(Parts parts, Actions actions, QObject* parent)
     , m_parts(parts)
     , m_actions(std::move(actions))
 {
+    DeckCacheManager& deck = m_parts.deck;
+    const auto idAt = [&deck](int row) {
+        return row >= 0 && row < deck.items().size()
+                   ? deck.items().at(row)->id().toString(QUuid::WithoutBraces)
+                   : QString();
+    };
+    connect(&deck, &DeckCacheManager::itemInserted, this, [this, idAt](int row) {
+        if (const QString id = idAt(row); !id.isEmpty()) {
+            Q_EMIT ClipAdded(id);
+        }
+    });
+    connect(&deck, &DeckCacheManager::itemMoved, this, [this, idAt](int, int to) {
+        if (const QString id = idAt(to); !id.isEmpty()) {
+            Q_EMIT ClipChanged(id);
+        }
+    });
+    connect(&deck, &DeckCacheManager::itemChanged, this, [this](const DeckItemPtr& item) {
+        Q_EMIT ClipChanged(item->id().toString(QUuid::WithoutBraces));
+    });
 }
 
 bool ClipService::registerOn(QDBusConnection bus)
@@ -28,7 +48,8 @@ bool ClipService::registerOn(QDBusConnection bus)
         qCInfo(lcApp) << "no session bus: varnok cannot be reached from the command line";
         return false;
     }
-    if (!bus.registerObject(objectPath, interfaceName, this, QDBusConnection::ExportAllSlots)) {
+    if (!bus.registerObject(objectPath, interfaceName, this,
+                            QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals)) {
         qCWarning(lcApp) << "could not put varnok's object on the session bus:" << bus.lastError().message();
         return false;
     }
@@ -110,6 +131,28 @@ QString ClipService::List(int count)
         clips.append(describe(*item, now));
     }
     return QString::fromUtf8(QJsonDocument(clips).toJson(QJsonDocument::Compact));
+}
+
+void ClipService::OpenSettings(const QString& tab)
+{
+    QString title;
+    if (!tab.isEmpty()) {
+        const QString wanted = QString(tab).replace(u'-', u' ').simplified();
+        const std::optional<QString> known = SettingsWindowViewModel::tabNamed(wanted);
+        if (!known) {
+            if (calledFromDBus()) {
+                sendErrorReply(
+                    QDBusError::InvalidArgs,
+                    QStringLiteral("There is no tab \"%1\". The tabs are: %2.")
+                        .arg(tab.left(80), SettingsWindowViewModel::tabTitles().join(QStringLiteral(", "))));
+            }
+            return;
+        }
+        title = *known;
+    }
+    if (m_actions.openSettings) {
+        m_actions.openSettings(title);
+    }
 }
 
 void ClipService::Quit()

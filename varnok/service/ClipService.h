@@ -38,6 +38,8 @@ public:
         std::function<void()> hide;
         std::function<void()> toggle;
         std::function<void()> quit;
+        // Opens the settings window, on the tab of that title when one is given.
+        std::function<void(const QString& tab)> openSettings;
     };
 
     // What the service works with.
@@ -67,6 +69,9 @@ public Q_SLOTS:
     // The newest `count` clips (1 or more) as a JSON array.
     QString List(int count);
     void Quit();
+    // Opens the settings window; `tab` (a tab's title, any case, "-" for a space) chooses the tab, empty
+    // leaves it as it was.
+    void OpenSettings(const QString& tab);
 
     // A clip is named by its position in the deck (1 is the newest) or by its id.
     // Puts the clip on the clipboard without recording it again.
@@ -78,6 +83,12 @@ public Q_SLOTS:
     void Delete(const QString& clip);
     // Deletes every clip that is not pinned; answers how many went.
     int Clear();
+
+Q_SIGNALS:
+    // A clip entered the deck (copied, or added through the bus).
+    void ClipAdded(const QString& id);
+    // A clip changed: pinned, unpinned, moved to the front by being copied again, or filled in by its link.
+    void ClipChanged(const QString& id);
 
 private:
     // The clip `reference` names; nothing (and the caller's error reply sent) when it names none.

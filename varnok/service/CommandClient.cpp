@@ -104,6 +104,8 @@ int runCommand(const CommandLine& line)
         const QString text =
             line.operands.value(0) == QLatin1String("-") ? readStandardInput() : line.operands.value(0);
         reply = varnok.call(QStringLiteral("AddText"), text);
+    } else if (line.command == QLatin1String("settings")) {
+        reply = varnok.call(QStringLiteral("OpenSettings"), line.operands.value(0));
     } else {
         // The method of the same name, with the clip when the command names one.
         QString method = line.command;

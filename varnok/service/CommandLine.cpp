@@ -32,9 +32,10 @@ QString qtOptionName(const QString& argument)
 } // namespace
 
 const QStringList CommandLine::commands{
-    QStringLiteral("toggle"), QStringLiteral("show"),   QStringLiteral("hide"),  QStringLiteral("add"),
-    QStringLiteral("list"),   QStringLiteral("copy"),   QStringLiteral("paste"), QStringLiteral("pin"),
-    QStringLiteral("unpin"),  QStringLiteral("delete"), QStringLiteral("clear"), QStringLiteral("quit"),
+    QStringLiteral("toggle"),   QStringLiteral("show"),   QStringLiteral("hide"),  QStringLiteral("add"),
+    QStringLiteral("list"),     QStringLiteral("copy"),   QStringLiteral("paste"), QStringLiteral("pin"),
+    QStringLiteral("unpin"),    QStringLiteral("delete"), QStringLiteral("clear"), QStringLiteral("quit"),
+    QStringLiteral("settings"),
 };
 
 namespace {
@@ -81,6 +82,10 @@ CommandLine parseCommand(CommandLine line, const QStringList& rest)
         if (line.operands.size() != 1) {
             return fail(QStringLiteral("%1 takes one clip: its position (1 is the newest) or its id")
                             .arg(line.command));
+        }
+    } else if (line.command == QLatin1String("settings")) {
+        if (line.operands.size() > 1) {
+            return fail(QStringLiteral("settings takes at most one tab"));
         }
     } else if (!line.operands.isEmpty()) {
         return fail(QStringLiteral("%1 takes no operand").arg(line.command));
@@ -153,6 +158,8 @@ QString CommandLine::usageText()
         "  pin N | unpin N         pin or unpin clip N\n"
         "  delete N                delete clip N\n"
         "  clear                   delete every clip that is not pinned\n"
+        "  settings [TAB]          open the settings window, on a tab (general, updates, privacy,\n"
+        "                          ignore-applications, shortcuts, statistics)\n"
         "  quit                    end the running varnok\n"
         "\n"
         "Exit status: 0 done, 1 bad arguments, 2 varnok is not running, 3 no such clip.\n"

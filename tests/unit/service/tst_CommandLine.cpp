@@ -36,6 +36,10 @@ private Q_SLOTS:
             << QStringList{"pin", "2"} << int(A::client) << false << QString();
         QTest::newRow("a clip missing") << QStringList{"delete"} << int(A::invalid) << false
                                         << "delete takes one clip: its position (1 is the newest) or its id";
+        QTest::newRow("settings on a tab")
+            << QStringList{"settings", "ignore-applications"} << int(A::client) << false << QString();
+        QTest::newRow("settings on two tabs") << QStringList{"settings", "a", "b"} << int(A::invalid) << false
+                                              << "settings takes at most one tab";
         QTest::newRow("an option the command does not take")
             << QStringList{"toggle", "--json"} << int(A::invalid) << false << "toggle does not take --json";
         QTest::newRow("an operand the command does not take")
