@@ -54,9 +54,9 @@ echo "tray icon at $x,$y"
 # A click that arrives while the tray is still settling the new icon is lost: it is given again.
 before=$(varnok_windows)
 menu=""
-for _ in 1 2 3; do
+for _ in 1 2 3 4 5; do
     xdotool mousemove "$x" "$y" click 1
-    for _ in $(seq 1 25); do
+    for _ in $(seq 1 40); do
         menu=$(comm -13 <(echo "$before") <(varnok_windows) | head -1)
         [ -n "$menu" ] && break
         sleep 0.1

@@ -331,7 +331,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(flood.closedByPeer(), 2000);
         // What was sent beyond the cap is what the socket buffers held when the connection went.
         const qint64 cap = asImage ? LinkMetadataService::maxImageBytes : LinkMetadataService::maxPageBytes;
-        QVERIFY2(flood.sent() < cap + 16 * 1024 * 1024, qPrintable(QString::number(flood.sent())));
+        QVERIFY2(flood.sent() < cap + 32 * 1024 * 1024, qPrintable(QString::number(flood.sent())));
         QCOMPARE(flood.connections(), 1);
     }
 

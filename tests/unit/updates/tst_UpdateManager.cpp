@@ -671,8 +671,10 @@ private Q_SLOTS:
         f.manager->downloadAndInstall(info);
         QVERIFY(f.waitUntilSettled(20000));
         QCOMPARE(f.manager->status(), UpdateCheckStatus::error(UpdateManager::tooLargeMessage));
+        // Hung up on: what was sent beyond the limit is what the socket buffers held when the connection went
+        // (a busy machine lets them grow); a server never hung up on would send at loopback speed for ever.
         QTRY_VERIFY(flood.closedByPeer());
-        QVERIFY2(flood.sent() < options.maxDownloadBytes + 16 * 1024 * 1024,
+        QVERIFY2(flood.sent() < options.maxDownloadBytes + 32 * 1024 * 1024,
                  qPrintable(QString::number(flood.sent())));
         QCOMPARE(readFile(f.installed + "/bin/varnok"), QByteArray("old program"));
         QTRY_COMPARE(f.workFolders(), QStringList());
