@@ -72,6 +72,14 @@ if xdotool search --onlyvisible --name '^varnok$' >/dev/null 2>&1; then
     echo "the alert stayed after the lock was released"
     exit 1
 fi
+# Start-up goes on once the alert has gone (the drawer is made, then the clipboard is watched): a copy
+# made before the watching began is not the application's to record, so the copy is made again until
+# one is seen.
+for _ in $(seq 1 10); do
+    printf '%s' 'after the lock' | xclip -selection clipboard
+    sleep 1
+    stored 'after the lock' && break
+done
 copy_and_wait 'after the lock'
 
 # A secret copied and deleted in the drawer: within seconds no file of ours holds it (store, log, backup),
