@@ -64,11 +64,16 @@ if [ -n "$shots" ]; then
     import -window root "$shots/store-locked-alert.png"
 fi
 wait "$locker"
-for _ in $(seq 1 50); do
-    xdotool search --onlyvisible --name '^varnok$' >/dev/null 2>&1 || break
+# The alert goes by itself. (Looked for once gone: the drawer, made next, briefly bears the same title.)
+gone=""
+for _ in $(seq 1 100); do
+    if ! xdotool search --onlyvisible --name '^varnok$' >/dev/null 2>&1; then
+        gone=1
+        break
+    fi
     sleep 0.1
 done
-if xdotool search --onlyvisible --name '^varnok$' >/dev/null 2>&1; then
+if [ -z "$gone" ]; then
     echo "the alert stayed after the lock was released"
     exit 1
 fi
