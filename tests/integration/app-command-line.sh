@@ -96,14 +96,8 @@ xdotool windowactivate --sync "$(settings_window)" key Escape
 wait_for '[ -z "$(settings_window)" ]' "the settings window did not close"
 
 # paste: the one clip left, the pinned one, into the text entry in front.
-entry_out=$(mktemp)
-zenity --entry --title "Target" --text "Paste here" > "$entry_out" 2>/dev/null &
-zenity_pid=$!
-pids+=($zenity_pid)
-wait_for '[ -n "$(xdotool search --onlyvisible --name "^Target$" 2>/dev/null)" ]' "zenity did not appear"
-target=$(xdotool search --onlyvisible --name '^Target$' | head -1)
-xdotool windowactivate --sync "$target"
-sleep 0.5
+start_entry
+sleep 0.2
 expect_status 0 "$app" paste 1
 sleep 1.5
 xdotool windowactivate --sync "$target" key Return

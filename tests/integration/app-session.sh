@@ -51,3 +51,16 @@ client_geometry() {
     WIDTH=$(awk '/Width:/ { print $2 }' <<< "$info")
     HEIGHT=$(awk '/Height:/ { print $2 }' <<< "$info")
 }
+
+# Starts a text entry titled Target, whose answer goes to the file $entry_out, and brings it to the front;
+# its window is $target and its process $zenity_pid.
+start_entry() {
+    entry_out=$(mktemp)
+    zenity --entry --title "Target" --text "Paste here" > "$entry_out" 2>/dev/null &
+    zenity_pid=$!
+    pids+=($zenity_pid)
+    wait_for '[ -n "$(xdotool search --onlyvisible --name "^Target$" 2>/dev/null)" ]' "zenity did not appear"
+    target=$(xdotool search --onlyvisible --name '^Target$' | head -1)
+    xdotool windowactivate --sync "$target"
+    sleep 0.3
+}

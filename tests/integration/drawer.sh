@@ -10,18 +10,6 @@ app="$1"
 fail() { echo "drawer: $*"; exit 1; }
 . "$(dirname "$0")/app-session.sh"
 
-# Starts a text entry titled Target, whose answer goes to the file $out, and brings it to the front.
-start_entry() {
-    out=$(mktemp)
-    zenity --entry --title "Target" --text "Paste here" > "$out" 2>/dev/null &
-    zenity_pid=$!
-    pids+=($zenity_pid)
-    wait_for '[ -n "$(xdotool search --onlyvisible --name "^Target$" 2>/dev/null)" ]' "zenity did not appear"
-    target=$(xdotool search --onlyvisible --name '^Target$' | head -1)
-    xdotool windowactivate --sync "$target"
-    sleep 0.3
-}
-
 app_start "$app" "${TMPDIR:-/tmp}/varnok-drawer.log"
 for text in "first clip" "second clip"; do
     printf '%s' "$text" | xclip -selection clipboard
@@ -46,8 +34,8 @@ wait_for '[ -z "$(drawer)" ]' "the drawer stayed after the paste"
 sleep 1
 xdotool windowactivate --sync "$target" key Return
 wait "$zenity_pid" || true
-[ "$(cat "$out")" = "first clip" ] || fail "the entry received '$(cat "$out")' instead of 'first clip'"
-echo "pasted: $(cat "$out")"
+[ "$(cat "$entry_out")" = "first clip" ] || fail "the entry received '$(cat "$entry_out")' instead of 'first clip'"
+echo "pasted: $(cat "$entry_out")"
 
 # Escape clears the search first, then hides.
 xdotool key ctrl+shift+v
@@ -79,8 +67,8 @@ for round in 1 2 3; do
     sleep 1
     xdotool windowactivate --sync "$target" key Return
     wait "$zenity_pid" || true
-    [ "$(cat "$out")" = "hidden round $round copy 3" ] \
-        || fail "round $round: the entry received '$(cat "$out")' instead of the newest copy"
+    [ "$(cat "$entry_out")" = "hidden round $round copy 3" ] \
+        || fail "round $round: the entry received '$(cat "$entry_out")' instead of the newest copy"
 done
 echo "newest pasted after copies while hidden"
 

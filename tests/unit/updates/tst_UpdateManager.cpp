@@ -160,17 +160,7 @@ struct UpdateFixture {
                 launches.append(QStringList{program} + args);
                 return true;
             });
-        UpdateManager::Options options{
-            .currentBuildNumber = currentBuild,
-            .currentVersion = QStringLiteral("1.2.0"),
-            .publicKey = key.publicKey(),
-            .installedBundlePath = installed,
-            .terminate = [this] { ++terminations; },
-            .copyItem = {},
-        };
-        manager = std::make_unique<UpdateManager>(env.settings(), *env.defaults, *installer, options);
-        QObject::connect(manager.get(), &UpdateManager::statusChanged, manager.get(),
-                         [this] { history.append(manager->status()); });
+        replaceManager(options(currentBuild));
     }
     ~UpdateFixture()
     {
@@ -180,6 +170,25 @@ struct UpdateFixture {
         } else {
             qputenv("TMPDIR", m_savedTemp);
         }
+    }
+
+    // What the updater is given: this fixture's key and bundle, terminations counted.
+    UpdateManager::Options options(qint64 currentBuild = 10)
+    {
+        return UpdateManager::Options{
+            .currentBuildNumber = currentBuild,
+            .currentVersion = QStringLiteral("1.2.0"),
+            .publicKey = key.publicKey(),
+            .installedBundlePath = installed,
+            .terminate = [this] { ++terminations; },
+            .copyItem = {},
+        };
+    }
+    void replaceManager(const UpdateManager::Options& with)
+    {
+        manager = std::make_unique<UpdateManager>(env.settings(), *env.defaults, *installer, with);
+        QObject::connect(manager.get(), &UpdateManager::statusChanged, manager.get(),
+                         [this] { history.append(manager->status()); });
     }
 
     static void writeFile(const QString& path, const QByteArray& content)
@@ -471,14 +480,9 @@ private Q_SLOTS:
         QCOMPARE(info->buildNumber, 12);
         QCOMPARE(info->releaseNotes, QStringLiteral("Quick & \"safe\""));
 
-        UpdateManager::Options options{
-            .currentBuildNumber = 10,
-            .currentVersion = QStringLiteral("1.2.0"),
-            .publicKey = QByteArray::fromBase64(readFile(folder + "/public").trimmed()),
-            .installedBundlePath = f.installed,
-            .terminate = [&] { ++f.terminations; },
-        };
-        f.manager = std::make_unique<UpdateManager>(f.env.settings(), *f.env.defaults, *f.installer, options);
+        UpdateManager::Options options = f.options();
+        options.publicKey = QByteArray::fromBase64(readFile(folder + "/public").trimmed());
+        f.replaceManager(options);
         f.image = readFile(archive);
         f.setFeed(200, QJsonDocument(info->toJson()).toJson());
         f.manager->checkForUpdates(true);
@@ -656,16 +660,9 @@ private Q_SLOTS:
         QFETCH(QByteArray, head);
         UpdateFixture f;
         FloodServer flood(head);
-        UpdateManager::Options options{
-            .currentBuildNumber = 10,
-            .currentVersion = QStringLiteral("1.2.0"),
-            .publicKey = f.key.publicKey(),
-            .installedBundlePath = f.installed,
-            .terminate = [&] { ++f.terminations; },
-            .copyItem = {},
-            .maxDownloadBytes = 4 * 1024 * 1024,
-        };
-        f.manager = std::make_unique<UpdateManager>(f.env.settings(), *f.env.defaults, *f.installer, options);
+        UpdateManager::Options options = f.options();
+        options.maxDownloadBytes = 4 * 1024 * 1024;
+        f.replaceManager(options);
         AppUpdateInfo info = f.release(makeArchive(goodBundle()));
         info.downloadURL = QStringLiteral("http://127.0.0.1:%1/update.tar.gz").arg(flood.port());
         f.manager->downloadAndInstall(info);
