@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # varnok from the command line, over a session bus of the test's own: without a running instance every
 # command ends with status 2 and says how to start one; with one, `add` (an argument or standard input)
-# records clips that `list --json` shows newest first, bad arguments end with status 1, `toggle` shows and
-# hides the drawer, and `quit` ends the application.
+# records clips that `list --json` shows newest first, files and pictures are added as copies of them,
+# `search` filters as the drawer does, bad arguments end with status 1, a second start hands over over the
+# bus, `toggle` shows and hides the drawer, and `quit` ends the application.
 set -euo pipefail
 app="$1"
 
@@ -23,7 +24,8 @@ expect_status() { # STATUS COMMAND...
 out=$(mktemp)
 
 # No running varnok: status 2 and a way forward, for every command; also without any bus.
-for command in toggle show hide "add x" list quit; do
+for command in toggle show hide "add x" "add --file /etc/hostname" list "search x" "copy 1" "paste 1" \
+    "pin 1" "unpin 1" "delete 1" clear settings quit; do
     # shellcheck disable=SC2086
     expect_status 2 "$app" $command
     grep -q "is not running" "$out" || fail "'$command' without an instance said: $(cat "$out")"
@@ -103,6 +105,42 @@ sleep 1.5
 xdotool windowactivate --sync "$target" key Return
 wait "$zenity_pid" || true
 [ "$(cat "$entry_out")" = "from standard input" ] || fail "paste 1 put '$(cat "$entry_out")' in the entry"
+
+# add --file and --image: the clips a copy of them makes; search with the drawer's filters.
+scratch=$(mktemp -d)
+printf 'notes' > "$scratch/notes.txt"
+convert -size 64x48 xc:red "$scratch/red.png"
+(cd "$scratch" && expect_status 0 "$app" add --file notes.txt)
+(cd "$scratch" && expect_status 0 "$app" add --image red.png)
+wait_for '"$app" list --json -n 1 | jq -e ".[0].kind == \"image\"" > /dev/null' "add --image made no image clip"
+expect_status 0 "$app" list --json -n 2
+jq -e '.[0].preview == "Screenshot / Image" and .[1].kind == "file" and .[1].preview == "notes.txt"' "$out" \
+    > /dev/null || fail "add --file/--image recorded: $(cat "$out")"
+# The same picture again, through standard input: the same clip, not a second one.
+"$app" add --image - < "$scratch/red.png" || fail "add --image - failed"
+expect_status 0 "$app" search "" --kind image --json
+[ "$(jq length "$out")" = 1 ] || fail "the same picture made a second clip: $(cat "$out")"
+expect_status 1 "$app" add --image "$scratch/notes.txt"
+grep -q "not a picture" "$out" || fail "a text file as a picture said: $(cat "$out")"
+expect_status 1 "$app" add --file "$scratch/missing.txt"
+grep -q "no file or folder" "$out" || fail "a missing file said: $(cat "$out")"
+expect_status 0 "$app" search notes --json
+jq -e 'length == 1 and .[0].kind == "file"' "$out" > /dev/null || fail "search notes found: $(cat "$out")"
+expect_status 0 "$app" search "" --pinned --json
+jq -e 'length == 1 and .[0].pinned' "$out" > /dev/null || fail "search --pinned found: $(cat "$out")"
+expect_status 0 "$app" search "STANDARD" --kind text
+grep -q "from standard input" "$out" || fail "search for people found: $(cat "$out")"
+expect_status 0 "$app" search nothing-like-this --json
+[ "$(cat "$out")" = "[]" ] || fail "a search without matches said: $(cat "$out")"
+expect_status 1 "$app" search x --kind poem
+
+# A second start, even with a runtime folder of its own, finds the running one by its name on the bus and
+# brings up its settings window.
+XDG_RUNTIME_DIR="$scratch" timeout 20 "$app" > "$out" 2>&1 || fail "a second start ended with $?: $(cat "$out")"
+wait_for '[ -n "$(settings_window)" ]' "a second start did not bring up the settings window"
+kill -0 "$app_pid" || fail "the running varnok ended"
+xdotool windowactivate --sync "$(settings_window)" key Escape
+wait_for '[ -z "$(settings_window)" ]' "the settings window did not close"
 
 # The interface on the bus is the one described in docs/.
 dbus-send --session --print-reply --dest=app.varnok.Varnok /app/varnok/Varnok \

@@ -21,4 +21,6 @@ complete_line() { # WORDS... : prints the completions of the last word
 [ "$(complete_line varnok to)" = "toggle" ] || fail "varnok to<TAB> gave: $(complete_line varnok to)"
 complete_line varnok settings st | grep -qx "statistics" || fail "varnok settings st<TAB> gave nothing"
 complete_line varnok list --j | grep -qx -- "--json" || fail "varnok list --j<TAB> gave nothing"
+complete_line varnok search x --kind l | grep -qx "link" || fail "varnok search x --kind l<TAB> gave nothing"
+complete_line varnok add --i | grep -qx -- "--image" || fail "varnok add --i<TAB> gave nothing"
 echo "install: program, man page and completion in place"

@@ -174,7 +174,8 @@ void AppDelegate::applicationDidFinishLaunching()
     step(QStringLiteral("telemetry"));
     // Scripts and desktop shortcuts reach varnok on the session bus, where there is one.
     m_service = std::make_unique<ClipService>(
-        ClipService::Parts{*m_deck, *m_textBuilder, *m_paster, *m_media, *m_platform.workspace},
+        ClipService::Parts{*m_deck, *m_textBuilder, *m_imageBuilder, *m_paster, *m_media,
+                           *m_platform.workspace},
         ClipService::Actions{
             .show = [this] { showDrawer(); },
             .hide = [this] { hideDrawer(false); },

@@ -1,5 +1,10 @@
 #include "InstanceGuard.h"
 
+#include "service/ClipService.h"
+
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusReply>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLocalServer>
@@ -14,6 +19,8 @@ namespace {
 constexpr QByteArrayView reopenMessage = "reopen\n";
 constexpr QByteArrayView acknowledgement = "ok\n";
 constexpr int answerTimeoutMs = 2000;
+// How long a second start waits for the owner of the bus name to put its object there (it may be starting).
+constexpr int busStartTimeoutMs = 15000;
 
 QString socketPath(const QString& folder)
 {
@@ -21,9 +28,10 @@ QString socketPath(const QString& folder)
 }
 } // namespace
 
-InstanceGuard::InstanceGuard(QString folder, QObject* parent)
+InstanceGuard::InstanceGuard(QString folder, std::optional<QDBusConnection> bus, QObject* parent)
     : QObject(parent)
     , m_folder(std::move(folder))
+    , m_bus(std::move(bus))
     , m_lock(QDir(m_folder).filePath(QStringLiteral("varnok.lock")))
 {
     m_lock.setStaleLockTime(0); // a lock is stale only when its process is gone
@@ -55,15 +63,19 @@ bool InstanceGuard::claim()
         return false;
     }
     ::chmod(native.constData(), 0700);
+    if (claimBusName() == BusClaim::heldElsewhere) {
+        return false;
+    }
     // The running instance may still be starting: give it a moment to open its socket.
     QElapsedTimer waited;
     waited.start();
     while (!m_lock.tryLock(0)) {
-        if (tellRunningInstance()) {
-            return false;
-        }
-        if (waited.elapsed() > answerTimeoutMs) {
-            // It holds the lock but does not answer; do not start a second capture.
+        if (tellRunningInstance() || waited.elapsed() > answerTimeoutMs) {
+            // Told, or it holds the lock but does not answer: do not start a second capture either way.
+            if (m_ownsBusName) {
+                m_bus->unregisterService(ClipService::serviceName);
+                m_ownsBusName = false;
+            }
             return false;
         }
         QThread::msleep(50);
@@ -92,6 +104,56 @@ bool InstanceGuard::claim()
         }
     });
     return true;
+}
+
+InstanceGuard::BusClaim InstanceGuard::claimBusName()
+{
+    if (!m_bus || !m_bus->isConnected() || !m_bus->interface()) {
+        return BusClaim::unavailable;
+    }
+    const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply =
+        m_bus->interface()->registerService(ClipService::serviceName, QDBusConnectionInterface::DontQueueService,
+                                            QDBusConnectionInterface::DontAllowReplacement);
+    if (!reply.isValid()) {
+        qWarning("varnok: cannot take the name %s on the session bus: %s", qPrintable(ClipService::serviceName),
+                 qPrintable(reply.error().message()));
+        return BusClaim::unavailable;
+    }
+    if (reply.value() == QDBusConnectionInterface::ServiceRegistered) {
+        m_ownsBusName = true;
+        return BusClaim::owned;
+    }
+    return askOverBus();
+}
+
+InstanceGuard::BusClaim InstanceGuard::askOverBus()
+{
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        QDBusMessage call = QDBusMessage::createMethodCall(ClipService::serviceName, ClipService::objectPath,
+                                                           ClipService::interfaceName,
+                                                           QStringLiteral("OpenSettings"));
+        call << QString();
+        const QDBusMessage reply = m_bus->call(call, QDBus::Block, busStartTimeoutMs);
+        if (reply.type() == QDBusMessage::ReplyMessage) {
+            return BusClaim::heldElsewhere;
+        }
+        const QString error = reply.errorName();
+        if (error == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown") ||
+            error == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner")) {
+            // The owner ended between our request and our call: the name is free again.
+            return claimBusName();
+        }
+        const bool starting = error == QLatin1String("org.freedesktop.DBus.Error.UnknownObject");
+        if (!starting || waited.elapsed() > busStartTimeoutMs) {
+            m_error = QStringLiteral("another varnok owns the name %1 on the session bus but does not answer "
+                                     "(%2); end it, or wait for it to finish starting")
+                          .arg(ClipService::serviceName, reply.errorMessage());
+            return BusClaim::heldElsewhere;
+        }
+        QThread::msleep(100);
+    }
 }
 
 bool InstanceGuard::tellRunningInstance() const

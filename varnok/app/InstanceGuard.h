@@ -1,20 +1,26 @@
 #pragma once
 
+#include <QDBusConnection>
 #include <QLockFile>
 #include <QObject>
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class QLocalServer;
 
-// Keeps varnok to one instance per user. The first instance holds a lock and listens on a local socket in
-// the runtime folder; a later start tells it to come forward and then ends.
+// Keeps varnok to one instance per user. Where there is a session bus, the instance is the one that owns
+// varnok's name on it: a later start asks that one over the bus to come forward, then ends. The first
+// instance also holds a lock and listens on a local socket in the runtime folder, which decides alone where
+// there is no bus (and keeps a start without a bus from running beside one with it).
 class InstanceGuard : public QObject {
     Q_OBJECT
 public:
-    // `folder` holds the lock and the socket; the user's runtime folder by default.
-    explicit InstanceGuard(QString folder = defaultFolder(), QObject* parent = nullptr);
+    // `folder` holds the lock and the socket; the user's runtime folder by default. `bus` is the session
+    // bus, when there is one to hold the name on.
+    explicit InstanceGuard(QString folder = defaultFolder(), std::optional<QDBusConnection> bus = std::nullopt,
+                           QObject* parent = nullptr);
     ~InstanceGuard() override;
 
     static QString defaultFolder();
@@ -25,15 +31,24 @@ public:
     bool claim();
     const QString& error() const { return m_error; }
     bool isPrimary() const { return m_server != nullptr; }
+    // Whether this instance owns varnok's name on the bus.
+    bool ownsBusName() const { return m_ownsBusName; }
 
 Q_SIGNALS:
     void reopenRequested();
 
 private:
+    enum class BusClaim { owned, heldElsewhere, unavailable };
+    BusClaim claimBusName();
+    // Asks the owner of the bus name to come forward. While it is still starting, its object is not yet
+    // on the bus: that is waited for. When the owner has gone meanwhile, the name is taken here instead.
+    BusClaim askOverBus();
     bool tellRunningInstance() const;
 
     QString m_folder;
     QString m_error;
+    std::optional<QDBusConnection> m_bus;
+    bool m_ownsBusName = false;
     QLockFile m_lock;
     std::unique_ptr<QLocalServer> m_server;
 };

@@ -6,6 +6,7 @@
 #include "service/CommandLine.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QIcon>
 #include <QStringList>
 
@@ -53,7 +54,7 @@ int main(int argc, char* argv[])
     QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
 
     // A second start hands over to the running instance, which brings up its settings window.
-    InstanceGuard guard;
+    InstanceGuard guard(InstanceGuard::defaultFolder(), QDBusConnection::sessionBus());
     if (!guard.claim()) {
         if (!guard.error().isEmpty()) {
             std::fprintf(stderr, "varnok: %s\n", qPrintable(guard.error()));

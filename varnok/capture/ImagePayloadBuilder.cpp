@@ -139,8 +139,13 @@ void ImagePayloadBuilder::processFilePayload(const Pasteboard& pasteboard, const
 {
     const QList<QUrl> urls = pasteboard.fileUrls();
     if (!urls.isEmpty()) {
-        store(fileClip(urls.first(), source)); // further files of the same copy are ignored
+        addFile(urls.first(), source); // further files of the same copy are ignored
     }
+}
+
+void ImagePayloadBuilder::addFile(const QUrl& url, const Source& source)
+{
+    store(fileClip(url, source));
 }
 
 void ImagePayloadBuilder::processImagePayload(const Pasteboard& pasteboard, const Source& source)
@@ -156,12 +161,12 @@ void ImagePayloadBuilder::processImagePayload(const Pasteboard& pasteboard, cons
         return prepare(original);
     }).then(this, [this, source](const std::optional<Prepared>& prepared) {
         if (prepared) {
-            save(*prepared, source);
+            addPrepared(*prepared, source);
         }
     });
 }
 
-void ImagePayloadBuilder::save(const Prepared& prepared, const Source& source)
+void ImagePayloadBuilder::addPrepared(const Prepared& prepared, const Source& source)
 {
     m_media.saveImageData(prepared.bytes, this,
                           [this, p = prepared, source](std::optional<MediaStorageService::ImageSave> saved) {

@@ -42,13 +42,15 @@ public:
 
     void processImagePayload(const Pasteboard& pasteboard, const Source& source);
     void processFilePayload(const Pasteboard& pasteboard, const Source& source);
+    // What a copy of one file or folder records.
+    void addFile(const QUrl& url, const Source& source);
+    // Writes a prepared picture's files, then records the clip (the same picture again moves its clip).
+    void addPrepared(const Prepared& prepared, const Source& source);
 
     void setCopySound(std::function<void()> play) { m_playCopySound = std::move(play); }
 
 private:
     void store(const DeckItemPtr& item);
-    // Writes the prepared picture's files, then records the clip.
-    void save(const Prepared& prepared, const Source& source);
 
     DeckCacheManager& m_deck;
     MediaStorageService& m_media;

@@ -1,10 +1,13 @@
 #include "ClipService.h"
 
+#include "CommandLine.h"
+#include "capture/ImagePayloadBuilder.h"
 #include "capture/PasteboardMonitor.h"
 #include "capture/TextPayloadBuilder.h"
 #include "core/Clock.h"
 #include "core/Logging.h"
 #include "deck/DeckCacheManager.h"
+#include "deck/DeckFilter.h"
 #include "model/DeckItem.h"
 #include "paste/AutoPaster.h"
 #include "platform/Workspace.h"
@@ -13,8 +16,22 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusError>
+#include <QDBusMessage>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTimeZone>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QJsonArray>
 #include <QJsonDocument>
+
+namespace {
+CaptureSource commandLineSource()
+{
+    return CaptureSource{ClipService::sourceID, QStringLiteral("Command Line"),
+                         PasteboardMonitor::headerTint(ClipService::sourceID)};
+}
+} // namespace
 
 ClipService::ClipService(Parts parts, Actions actions, QObject* parent)
     : QObject(parent)
@@ -101,36 +118,147 @@ void ClipService::Toggle()
     }
 }
 
+bool ClipService::refuse(const QString& message)
+{
+    if (calledFromDBus()) {
+        sendErrorReply(QDBusError::InvalidArgs, message);
+    }
+    return false;
+}
+
 void ClipService::AddText(const QString& text)
 {
     if (text.isEmpty()) {
-        if (calledFromDBus()) {
-            sendErrorReply(QDBusError::InvalidArgs, QStringLiteral("The text to add is empty."));
-        }
+        refuse(QStringLiteral("The text to add is empty."));
         return;
     }
-    m_parts.text.processTextPayload(text, sourceID, QStringLiteral("Command Line"),
-                                    PasteboardMonitor::headerTint(sourceID));
+    if (text.size() > TextPayloadBuilder::maxCapturedBytes / 3 &&
+        text.toUtf8().size() > TextPayloadBuilder::maxCapturedBytes) {
+        refuse(QStringLiteral("The text is larger than 50 MB, more than varnok keeps of a copy."));
+        return;
+    }
+    const CaptureSource source = commandLineSource();
+    m_parts.text.processTextPayload(text, source.bundleID, source.name, source.tintHex);
 }
 
-QString ClipService::List(int count)
+void ClipService::AddFile(const QString& path)
 {
-    if (count < 1 || count > maxListCount) {
-        if (calledFromDBus()) {
-            sendErrorReply(QDBusError::InvalidArgs,
-                           QStringLiteral("The count must be between 1 and %1.").arg(maxListCount));
-        }
-        return {};
+    if (!QDir::isAbsolutePath(path)) {
+        refuse(QStringLiteral("The path of the file to add must be absolute: %1").arg(path.left(200)));
+        return;
     }
+    const QString clean = QDir::cleanPath(path);
+    if (!QFileInfo::exists(clean)) {
+        refuse(QStringLiteral("There is no file or folder %1.").arg(clean.left(200)));
+        return;
+    }
+    m_parts.images.addFile(QUrl::fromLocalFile(clean), commandLineSource());
+}
+
+void ClipService::AddImage(const QString& path)
+{
+    if (!QDir::isAbsolutePath(path)) {
+        refuse(QStringLiteral("The path of the picture to add must be absolute: %1").arg(path.left(200)));
+        return;
+    }
+    const QFileInfo info(QDir::cleanPath(path));
+    if (!info.isFile()) {
+        refuse(QStringLiteral("There is no picture file %1.").arg(info.filePath().left(200)));
+        return;
+    }
+    if (info.size() > maxImageFileBytes) {
+        refuse(QStringLiteral("%1 is larger than 64 MB, more than varnok reads of a picture.")
+                   .arg(info.filePath().left(200)));
+        return;
+    }
+    addPicture(
+        [file = info.filePath()] {
+            QFile in(file);
+            return in.open(QIODevice::ReadOnly) ? in.read(maxImageFileBytes) : QByteArray();
+        },
+        info.filePath().left(200));
+}
+
+void ClipService::AddImageData(const QByteArray& bytes)
+{
+    if (bytes.isEmpty() || bytes.size() > maxImageFileBytes) {
+        refuse(bytes.isEmpty() ? QStringLiteral("The picture to add is empty.")
+                               : QStringLiteral("The picture is larger than 64 MB, more than varnok reads."));
+        return;
+    }
+    addPicture([bytes] { return bytes; }, QStringLiteral("The picture"));
+}
+
+void ClipService::addPicture(std::function<QByteArray()> read, const QString& what)
+{
+    std::optional<QDBusMessage> call;
+    QDBusConnection bus = calledFromDBus() ? connection() : QDBusConnection(QString());
+    if (calledFromDBus()) {
+        setDelayedReply(true);
+        call = message();
+    }
+    // Decoding a large picture takes a while: it happens away from the main thread, as for a copy.
+    QtConcurrent::run([read = std::move(read)] {
+        return ImagePayloadBuilder::prepare(read());
+    }).then(this, [this, call, bus, what](const std::optional<ImagePayloadBuilder::Prepared>& prepared) mutable {
+        if (!prepared) {
+            if (call) {
+                bus.send(call->createErrorReply(
+                    QDBusError::InvalidArgs,
+                    QStringLiteral("%1 is not a picture varnok can read, or is larger than 25 MB once "
+                                   "converted.")
+                        .arg(what)));
+            }
+            return;
+        }
+        m_parts.images.addPrepared(*prepared, commandLineSource());
+        if (call) {
+            bus.send(call->createReply());
+        }
+    });
+}
+
+bool ClipService::countIsValid(int count)
+{
+    return (count >= 1 && count <= maxListCount) ||
+           refuse(QStringLiteral("The count must be between 1 and %1.").arg(maxListCount));
+}
+
+QString ClipService::toJson(const DeckItemList& items, int count)
+{
     const QDateTime now = Clock::shared().now();
     QJsonArray clips;
-    for (const DeckItemPtr& item : m_parts.deck.items()) {
+    for (const DeckItemPtr& item : items) {
         if (clips.size() >= count) {
             break;
         }
         clips.append(describe(*item, now));
     }
     return QString::fromUtf8(QJsonDocument(clips).toJson(QJsonDocument::Compact));
+}
+
+QString ClipService::List(int count)
+{
+    return countIsValid(count) ? toJson(m_parts.deck.items(), count) : QString();
+}
+
+QString ClipService::Search(const QString& text, const QString& kind, bool pinnedOnly, int count)
+{
+    if (!countIsValid(count)) {
+        return {};
+    }
+    DeckFilter filter;
+    filter.searchText = text;
+    filter.showPinnedOnly = pinnedOnly;
+    if (!kind.isEmpty()) {
+        filter.selectedKind = CommandLine::kindNamed(kind);
+        if (!filter.selectedKind) {
+            refuse(QStringLiteral("There is no kind \"%1\". The kinds are: %2.")
+                       .arg(kind.left(40), CommandLine::kindNames.join(QStringLiteral(", "))));
+            return {};
+        }
+    }
+    return toJson(filter.apply(m_parts.deck.items(), Clock::shared().now(), QTimeZone::systemTimeZone()), count);
 }
 
 void ClipService::OpenSettings(const QString& tab)

@@ -12,6 +12,7 @@
 
 class AutoPaster;
 class DeckCacheManager;
+class ImagePayloadBuilder;
 class PayloadReader;
 class TextPayloadBuilder;
 class Workspace;
@@ -31,6 +32,8 @@ public:
     // The application a clip added through the bus comes from.
     static inline const QString sourceID = QStringLiteral("varnok-command-line");
     static constexpr int maxListCount = 100000;
+    // The largest picture file `AddImage` reads; what it becomes is bounded by the capture's own limit.
+    static constexpr qint64 maxImageFileBytes = 64 * 1024 * 1024;
 
     // What the application does for the service.
     struct Actions {
@@ -46,6 +49,7 @@ public:
     struct Parts {
         DeckCacheManager& deck;
         TextPayloadBuilder& text;
+        ImagePayloadBuilder& images;
         AutoPaster& paster;
         const PayloadReader& payloads;
         Workspace& workspace;
@@ -66,8 +70,17 @@ public Q_SLOTS:
     void Toggle();
     // Adds a text as if it had been copied: the same de-duplication, classification and store.
     void AddText(const QString& text);
+    // A file or folder (an absolute path) as if it had been copied in a file manager.
+    void AddFile(const QString& path);
+    // A picture file (an absolute path) or a picture's bytes, as if the picture had been copied. The reply
+    // comes once the picture has been read; one that cannot be read gets InvalidArgs.
+    void AddImage(const QString& path);
+    void AddImageData(const QByteArray& bytes);
     // The newest `count` clips (1 or more) as a JSON array.
     QString List(int count);
+    // The newest `count` clips that pass the drawer's filters: containing `text` (empty: any), of `kind`
+    // (empty: any; "text", "code", "link", "colour", "image", "file"), pinned only when `pinnedOnly`.
+    QString Search(const QString& text, const QString& kind, bool pinnedOnly, int count);
     void Quit();
     // Opens the settings window; `tab` (a tab's title, any case, "-" for a space) chooses the tab, empty
     // leaves it as it was.
@@ -93,6 +106,12 @@ Q_SIGNALS:
 private:
     // The clip `reference` names; nothing (and the caller's error reply sent) when it names none.
     DeckItemPtr resolve(const QString& reference);
+    // Sends InvalidArgs with `message` when called from the bus; false, to return at once.
+    bool refuse(const QString& message);
+    bool countIsValid(int count);
+    // Reads and prepares a picture in the background, then records it and answers the caller.
+    void addPicture(std::function<QByteArray()> read, const QString& what);
+    static QString toJson(const DeckItemList& items, int count);
     void setPinned(const QString& reference, bool pinned);
 
     Parts m_parts;

@@ -5,17 +5,41 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QDBusInterface>
+#include <QDBusMessage>
 #include <QDBusReply>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QThread>
 
 #include <cstdio>
 
 namespace {
 constexpr int timeoutMs = 10000;
+// A varnok that has only just started owns its name before its object is on the bus.
+constexpr int startingTimeoutMs = 15000;
+
+// Calls `method` of the running varnok and waits for the answer.
+QDBusMessage call(QDBusConnection& bus, const QString& method, const QVariantList& arguments = {})
+{
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        QDBusMessage message = QDBusMessage::createMethodCall(ClipService::serviceName, ClipService::objectPath,
+                                                              ClipService::interfaceName, method);
+        message.setArguments(arguments);
+        QDBusMessage reply = bus.call(message, QDBus::Block, timeoutMs);
+        if (reply.type() != QDBusMessage::ErrorMessage ||
+            reply.errorName() != QLatin1String("org.freedesktop.DBus.Error.UnknownObject") ||
+            waited.elapsed() > startingTimeoutMs) {
+            return reply;
+        }
+        QThread::msleep(100);
+    }
+}
 
 int notRunning()
 {
@@ -43,13 +67,13 @@ int failed(const QDBusError& error)
     return 1;
 }
 
-QString readStandardInput()
+QByteArray readStandardInput()
 {
     QFile in;
     if (!in.open(stdin, QIODevice::ReadOnly)) {
         return {};
     }
-    return QString::fromUtf8(in.readAll());
+    return in.readAll();
 }
 
 // The lines of `list` for people: position, kind, pinned mark, the first line of the preview.
@@ -76,11 +100,12 @@ int runCommand(const CommandLine& line)
         !bus.interface()->isServiceRegistered(ClipService::serviceName).value()) {
         return notRunning();
     }
-    QDBusInterface varnok(ClipService::serviceName, ClipService::objectPath, ClipService::interfaceName, bus);
-    varnok.setTimeout(timeoutMs);
-
-    if (line.command == QLatin1String("list")) {
-        const QDBusReply<QString> reply = varnok.call(QStringLiteral("List"), line.count);
+    if (line.command == QLatin1String("list") || line.command == QLatin1String("search")) {
+        const QDBusReply<QString> reply =
+            line.command == QLatin1String("list")
+                ? call(bus, QStringLiteral("List"), {line.count})
+                : call(bus, QStringLiteral("Search"),
+                       {line.operands.value(0), line.kind, line.pinnedOnly, line.count});
         if (!reply.isValid()) {
             return failed(reply.error());
         }
@@ -92,7 +117,7 @@ int runCommand(const CommandLine& line)
         return 0;
     }
     if (line.command == QLatin1String("clear")) {
-        const QDBusReply<int> cleared = varnok.call(QStringLiteral("Clear"));
+        const QDBusReply<int> cleared = call(bus, QStringLiteral("Clear"));
         if (!cleared.isValid()) {
             return failed(cleared.error());
         }
@@ -101,16 +126,29 @@ int runCommand(const CommandLine& line)
     }
     QDBusMessage reply;
     if (line.command == QLatin1String("add")) {
-        const QString text =
-            line.operands.value(0) == QLatin1String("-") ? readStandardInput() : line.operands.value(0);
-        reply = varnok.call(QStringLiteral("AddText"), text);
+        const QString operand = line.operands.value(0);
+        switch (line.addSource) {
+        case CommandLine::AddSource::text:
+            reply = call(bus, QStringLiteral("AddText"),
+                         {operand == QLatin1String("-") ? QString::fromUtf8(readStandardInput()) : operand});
+            break;
+        case CommandLine::AddSource::file:
+            // The running varnok has a working folder of its own: the path goes over absolute.
+            reply = call(bus, QStringLiteral("AddFile"), {QFileInfo(operand).absoluteFilePath()});
+            break;
+        case CommandLine::AddSource::image:
+            reply = operand == QLatin1String("-")
+                        ? call(bus, QStringLiteral("AddImageData"), {readStandardInput()})
+                        : call(bus, QStringLiteral("AddImage"), {QFileInfo(operand).absoluteFilePath()});
+            break;
+        }
     } else if (line.command == QLatin1String("settings")) {
-        reply = varnok.call(QStringLiteral("OpenSettings"), line.operands.value(0));
+        reply = call(bus, QStringLiteral("OpenSettings"), {line.operands.value(0)});
     } else {
         // The method of the same name, with the clip when the command names one.
         QString method = line.command;
         method[0] = method[0].toUpper();
-        reply = line.operands.isEmpty() ? varnok.call(method) : varnok.call(method, line.operands.first());
+        reply = line.operands.isEmpty() ? call(bus, method) : call(bus, method, {line.operands.first()});
     }
     if (reply.type() == QDBusMessage::ErrorMessage) {
         return failed(QDBusError(reply));

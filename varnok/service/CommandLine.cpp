@@ -2,6 +2,8 @@
 
 #include "BuildInfo.h"
 
+#include "model/DeckItemKind.h"
+
 namespace {
 // Options Qt itself reads (a session manager restarting varnok passes -session), with and without a value.
 const QStringList qtOptionsWithValue{
@@ -35,7 +37,7 @@ const QStringList CommandLine::commands{
     QStringLiteral("toggle"),   QStringLiteral("show"),   QStringLiteral("hide"),  QStringLiteral("add"),
     QStringLiteral("list"),     QStringLiteral("copy"),   QStringLiteral("paste"), QStringLiteral("pin"),
     QStringLiteral("unpin"),    QStringLiteral("delete"), QStringLiteral("clear"), QStringLiteral("quit"),
-    QStringLiteral("settings"),
+    QStringLiteral("settings"), QStringLiteral("search"),
 };
 
 namespace {
@@ -43,6 +45,22 @@ namespace {
 const QStringList clipCommands{QStringLiteral("copy"), QStringLiteral("paste"), QStringLiteral("pin"),
                                QStringLiteral("unpin"), QStringLiteral("delete")};
 } // namespace
+
+std::optional<DeckItemKind> CommandLine::kindNamed(const QString& name)
+{
+    const QString lower = name.toLower();
+    if (lower == QLatin1String("link")) {
+        return DeckItemKind::url;
+    }
+    if (lower == QLatin1String("colour")) {
+        return DeckItemKind::color;
+    }
+    return DeckItemKinds::fromRawValue(lower);
+}
+
+const QStringList CommandLine::kindNames{QStringLiteral("text"),  QStringLiteral("code"),
+                                         QStringLiteral("link"),  QStringLiteral("colour"),
+                                         QStringLiteral("image"), QStringLiteral("file")};
 
 namespace {
 // The rest of the line after a command: its operands and options, checked for what the command takes.
@@ -53,30 +71,58 @@ CommandLine parseCommand(CommandLine line, const QStringList& rest)
         line.error = error;
         return line;
     };
+    const bool lists = line.command == QLatin1String("list") || line.command == QLatin1String("search");
+    const bool adds = line.command == QLatin1String("add");
+    const bool searches = line.command == QLatin1String("search");
     for (qsizetype i = 0; i < rest.size(); ++i) {
         const QString& argument = rest[i];
-        if (argument == QLatin1String("--json") && line.command == QLatin1String("list")) {
+        if (argument == QLatin1String("--json") && lists) {
             line.json = true;
-        } else if ((argument == QLatin1String("-n") || argument == QLatin1String("--count")) &&
-                   line.command == QLatin1String("list")) {
+        } else if ((argument == QLatin1String("-n") || argument == QLatin1String("--count")) && lists) {
             bool ok = false;
             const int count = i + 1 < rest.size() ? rest[i + 1].toInt(&ok) : 0;
             if (!ok || count < 1) {
-                return fail(QStringLiteral("list -n takes a whole number of at least 1"));
+                return fail(QStringLiteral("%1 -n takes a whole number of at least 1").arg(line.command));
             }
             line.count = count;
             ++i;
+        } else if (argument == QLatin1String("--kind") && searches) {
+            if (i + 1 >= rest.size() || !CommandLine::kindNamed(rest[i + 1])) {
+                return fail(QStringLiteral("search --kind takes one of: %1").arg(CommandLine::kindNames.join(u' ')));
+            }
+            line.kind = rest[++i];
+        } else if (argument == QLatin1String("--pinned") && searches) {
+            line.pinnedOnly = true;
+        } else if ((argument == QLatin1String("--file") || argument == QLatin1String("--image")) && adds &&
+                   line.addSource == CommandLine::AddSource::text) {
+            line.addSource = argument == QLatin1String("--file") ? CommandLine::AddSource::file : CommandLine::AddSource::image;
         } else if (argument == QLatin1String("--verbose")) {
             line.verbose = true;
+        } else if (argument == QLatin1String("--")) {
+            line.operands.append(rest.mid(i + 1));
+            break;
         } else if (argument.startsWith(u'-') && argument != QLatin1String("-")) {
             return fail(QStringLiteral("%1 does not take %2").arg(line.command, argument));
         } else {
             line.operands.append(argument);
         }
     }
-    if (line.command == QLatin1String("add")) {
+    if (adds) {
+        if (line.addSource == CommandLine::AddSource::file &&
+            (line.operands.size() != 1 || line.operands.first().isEmpty() ||
+             line.operands.first() == QLatin1String("-"))) {
+            return fail(QStringLiteral("add --file takes the path of one file or folder"));
+        }
+        if (line.addSource == CommandLine::AddSource::image && (line.operands.size() != 1 || line.operands.first().isEmpty())) {
+            return fail(QStringLiteral("add --image takes the path of one picture, or - to read it from "
+                                       "standard input"));
+        }
         if (line.operands.size() != 1) {
             return fail(QStringLiteral("add takes one text, or - to read it from standard input"));
+        }
+    } else if (searches) {
+        if (line.operands.size() != 1) {
+            return fail(QStringLiteral("search takes one text (\"\" for any)"));
         }
     } else if (clipCommands.contains(line.command)) {
         if (line.operands.size() != 1) {
@@ -152,7 +198,12 @@ QString CommandLine::usageText()
         "  toggle                  show the drawer, or hide it when it is shown\n"
         "  show | hide             show or hide the drawer\n"
         "  add TEXT | add -        add a text (- reads standard input) as if it were copied\n"
+        "  add --file PATH         add a file or folder as if it were copied in a file manager\n"
+        "  add --image PATH | -    add a picture (PNG, JPEG, and what else Qt reads)\n"
         "  list [-n N] [--json]    the newest N clips (10 unless told), JSON for scripts\n"
+        "  search TEXT [--kind K] [--pinned] [-n N] [--json]\n"
+        "                          the newest N clips that contain TEXT (\"\" for any), of one kind\n"
+        "                          (text, code, link, colour, image, file), or pinned only\n"
         "  copy N                  put clip N on the clipboard (N: 1 is the newest, or an id)\n"
         "  paste N                 paste clip N into the application in front\n"
         "  pin N | unpin N         pin or unpin clip N\n"

@@ -28,6 +28,26 @@ private Q_SLOTS:
                                     << QString();
         QTest::newRow("add without a text") << QStringList{"add"} << int(A::invalid) << false
                                             << "add takes one text, or - to read it from standard input";
+        QTest::newRow("add a file") << QStringList{"add", "--file", "notes.txt"} << int(A::client) << false
+                                    << QString();
+        QTest::newRow("add a file from standard input")
+            << QStringList{"add", "--file", "-"} << int(A::invalid) << false
+            << "add --file takes the path of one file or folder";
+        QTest::newRow("add a picture from standard input")
+            << QStringList{"add", "--image", "-"} << int(A::client) << false << QString();
+        QTest::newRow("add both a file and a picture")
+            << QStringList{"add", "--file", "--image", "a.png"} << int(A::invalid) << false
+            << "add does not take --image";
+        QTest::newRow("a text that looks like an option, after --")
+            << QStringList{"add", "--", "-n"} << int(A::client) << false << QString();
+        QTest::newRow("search by kind, pinned")
+            << QStringList{"search", "", "--kind", "Link", "--pinned", "-n", "3"} << int(A::client) << false
+            << QString();
+        QTest::newRow("search for an unknown kind")
+            << QStringList{"search", "x", "--kind", "poem"} << int(A::invalid) << false
+            << "search --kind takes one of: text code link colour image file";
+        QTest::newRow("search without a text") << QStringList{"search", "--pinned"} << int(A::invalid) << false
+                                               << "search takes one text (\"\" for any)";
         QTest::newRow("list with a count")
             << QStringList{"list", "-n", "3", "--json"} << int(A::client) << false << QString();
         QTest::newRow("list with no count") << QStringList{"list", "-n"} << int(A::invalid) << false
