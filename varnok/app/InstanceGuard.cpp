@@ -112,11 +112,12 @@ InstanceGuard::BusClaim InstanceGuard::claimBusName()
         return BusClaim::unavailable;
     }
     const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply =
-        m_bus->interface()->registerService(ClipService::serviceName, QDBusConnectionInterface::DontQueueService,
+        m_bus->interface()->registerService(ClipService::serviceName,
+                                            QDBusConnectionInterface::DontQueueService,
                                             QDBusConnectionInterface::DontAllowReplacement);
     if (!reply.isValid()) {
-        qWarning("varnok: cannot take the name %s on the session bus: %s", qPrintable(ClipService::serviceName),
-                 qPrintable(reply.error().message()));
+        qWarning("varnok: cannot take the name %s on the session bus: %s",
+                 qPrintable(ClipService::serviceName), qPrintable(reply.error().message()));
         return BusClaim::unavailable;
     }
     if (reply.value() == QDBusConnectionInterface::ServiceRegistered) {
@@ -131,9 +132,9 @@ InstanceGuard::BusClaim InstanceGuard::askOverBus()
     QElapsedTimer waited;
     waited.start();
     for (;;) {
-        QDBusMessage call = QDBusMessage::createMethodCall(ClipService::serviceName, ClipService::objectPath,
-                                                           ClipService::interfaceName,
-                                                           QStringLiteral("OpenSettings"));
+        QDBusMessage call =
+            QDBusMessage::createMethodCall(ClipService::serviceName, ClipService::objectPath,
+                                           ClipService::interfaceName, QStringLiteral("OpenSettings"));
         call << QString();
         const QDBusMessage reply = m_bus->call(call, QDBus::Block, busStartTimeoutMs);
         if (reply.type() == QDBusMessage::ReplyMessage) {

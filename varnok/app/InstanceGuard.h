@@ -19,8 +19,8 @@ class InstanceGuard : public QObject {
 public:
     // `folder` holds the lock and the socket; the user's runtime folder by default. `bus` is the session
     // bus, when there is one to hold the name on.
-    explicit InstanceGuard(QString folder = defaultFolder(), std::optional<QDBusConnection> bus = std::nullopt,
-                           QObject* parent = nullptr);
+    explicit InstanceGuard(QString folder = defaultFolder(),
+                           std::optional<QDBusConnection> bus = std::nullopt, QObject* parent = nullptr);
     ~InstanceGuard() override;
 
     static QString defaultFolder();

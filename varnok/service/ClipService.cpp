@@ -20,10 +20,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTimeZone>
-#include <QtConcurrent/QtConcurrentRun>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QTimeZone>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace {
 CaptureSource commandLineSource()
@@ -198,24 +198,24 @@ void ClipService::addPicture(std::function<QByteArray()> read, const QString& wh
         call = message();
     }
     // Decoding a large picture takes a while: it happens away from the main thread, as for a copy.
-    QtConcurrent::run([read = std::move(read)] {
-        return ImagePayloadBuilder::prepare(read());
-    }).then(this, [this, call, bus, what](const std::optional<ImagePayloadBuilder::Prepared>& prepared) mutable {
-        if (!prepared) {
-            if (call) {
-                bus.send(call->createErrorReply(
-                    QDBusError::InvalidArgs,
-                    QStringLiteral("%1 is not a picture varnok can read, or is larger than 25 MB once "
-                                   "converted.")
-                        .arg(what)));
+    QtConcurrent::run([read = std::move(read)] { return ImagePayloadBuilder::prepare(read()); })
+        .then(this, [this, call, bus,
+                     what](const std::optional<ImagePayloadBuilder::Prepared>& prepared) mutable {
+            if (!prepared) {
+                if (call) {
+                    bus.send(call->createErrorReply(
+                        QDBusError::InvalidArgs,
+                        QStringLiteral("%1 is not a picture varnok can read, or is larger than 25 MB once "
+                                       "converted.")
+                            .arg(what)));
+                }
+                return;
             }
-            return;
-        }
-        m_parts.images.addPrepared(*prepared, commandLineSource());
-        if (call) {
-            bus.send(call->createReply());
-        }
-    });
+            m_parts.images.addPrepared(*prepared, commandLineSource());
+            if (call) {
+                bus.send(call->createReply());
+            }
+        });
 }
 
 bool ClipService::countIsValid(int count)
@@ -258,7 +258,8 @@ QString ClipService::Search(const QString& text, const QString& kind, bool pinne
             return {};
         }
     }
-    return toJson(filter.apply(m_parts.deck.items(), Clock::shared().now(), QTimeZone::systemTimeZone()), count);
+    return toJson(filter.apply(m_parts.deck.items(), Clock::shared().now(), QTimeZone::systemTimeZone()),
+                  count);
 }
 
 void ClipService::OpenSettings(const QString& tab)

@@ -28,8 +28,8 @@ QDBusMessage call(QDBusConnection& bus, const QString& method, const QVariantLis
     QElapsedTimer waited;
     waited.start();
     for (;;) {
-        QDBusMessage message = QDBusMessage::createMethodCall(ClipService::serviceName, ClipService::objectPath,
-                                                              ClipService::interfaceName, method);
+        QDBusMessage message = QDBusMessage::createMethodCall(
+            ClipService::serviceName, ClipService::objectPath, ClipService::interfaceName, method);
         message.setArguments(arguments);
         QDBusMessage reply = bus.call(message, QDBus::Block, timeoutMs);
         if (reply.type() != QDBusMessage::ErrorMessage ||

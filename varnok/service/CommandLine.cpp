@@ -88,14 +88,16 @@ CommandLine parseCommand(CommandLine line, const QStringList& rest)
             ++i;
         } else if (argument == QLatin1String("--kind") && searches) {
             if (i + 1 >= rest.size() || !CommandLine::kindNamed(rest[i + 1])) {
-                return fail(QStringLiteral("search --kind takes one of: %1").arg(CommandLine::kindNames.join(u' ')));
+                return fail(
+                    QStringLiteral("search --kind takes one of: %1").arg(CommandLine::kindNames.join(u' ')));
             }
             line.kind = rest[++i];
         } else if (argument == QLatin1String("--pinned") && searches) {
             line.pinnedOnly = true;
         } else if ((argument == QLatin1String("--file") || argument == QLatin1String("--image")) && adds &&
                    line.addSource == CommandLine::AddSource::text) {
-            line.addSource = argument == QLatin1String("--file") ? CommandLine::AddSource::file : CommandLine::AddSource::image;
+            line.addSource = argument == QLatin1String("--file") ? CommandLine::AddSource::file
+                                                                 : CommandLine::AddSource::image;
         } else if (argument == QLatin1String("--verbose")) {
             line.verbose = true;
         } else if (argument == QLatin1String("--")) {
@@ -113,7 +115,8 @@ CommandLine parseCommand(CommandLine line, const QStringList& rest)
              line.operands.first() == QLatin1String("-"))) {
             return fail(QStringLiteral("add --file takes the path of one file or folder"));
         }
-        if (line.addSource == CommandLine::AddSource::image && (line.operands.size() != 1 || line.operands.first().isEmpty())) {
+        if (line.addSource == CommandLine::AddSource::image &&
+            (line.operands.size() != 1 || line.operands.first().isEmpty())) {
             return fail(QStringLiteral("add --image takes the path of one picture, or - to read it from "
                                        "standard input"));
         }

@@ -46,8 +46,8 @@ private Q_SLOTS:
         QTest::newRow("search for an unknown kind")
             << QStringList{"search", "x", "--kind", "poem"} << int(A::invalid) << false
             << "search --kind takes one of: text code link colour image file";
-        QTest::newRow("search without a text") << QStringList{"search", "--pinned"} << int(A::invalid) << false
-                                               << "search takes one text (\"\" for any)";
+        QTest::newRow("search without a text") << QStringList{"search", "--pinned"} << int(A::invalid)
+                                               << false << "search takes one text (\"\" for any)";
         QTest::newRow("list with a count")
             << QStringList{"list", "-n", "3", "--json"} << int(A::client) << false << QString();
         QTest::newRow("list with no count") << QStringList{"list", "-n"} << int(A::invalid) << false
