@@ -36,5 +36,8 @@ struct AppPlatform {
     QUrl settingsView; // the settings window's QML; none for an empty frame
 };
 
-// The platform of a desktop session on X11.
-AppPlatform makeX11Platform();
+// The platform of a desktop session on X11; `pasteboard` stands in for the X11 clipboard when given.
+AppPlatform makeX11Platform(std::unique_ptr<Pasteboard> pasteboard = nullptr);
+// The platform of this session: on Wayland, each service the compositor offers through its protocols, the
+// rest through XWayland; on X11, makeX11Platform().
+AppPlatform makeDesktopPlatform();

@@ -13,10 +13,10 @@
 #include "settings/UserDefaults.h"
 #include "storage/MediaStorageService.h"
 
-AppPlatform makeX11Platform()
+AppPlatform makeX11Platform(std::unique_ptr<Pasteboard> pasteboard)
 {
     AppPlatform platform;
-    platform.pasteboard = std::make_unique<X11Pasteboard>();
+    platform.pasteboard = pasteboard ? std::move(pasteboard) : std::make_unique<X11Pasteboard>();
     platform.workspace = std::make_unique<X11Workspace>();
     auto hotKeys = std::make_unique<X11HotKeyService>();
     auto keys = std::make_unique<X11KeySynthesizer>();

@@ -63,7 +63,7 @@ int main(int argc, char* argv[])
         return 0;
     }
 
-    AppDelegate delegate(makeX11Platform());
+    AppDelegate delegate(makeDesktopPlatform());
     QObject::connect(&guard, &InstanceGuard::reopenRequested, &delegate,
                      [&delegate] { delegate.applicationShouldHandleReopen(); });
     delegate.applicationDidFinishLaunching();

@@ -1,7 +1,7 @@
 #include "X11ClipboardReader.h"
 
-#include "X11PasteboardTypes.h"
 #include "platform/PasteboardTypes.h"
+#include "platform/xdg/ClipboardFormats.h"
 
 #include <xcb/xfixes.h>
 
@@ -277,57 +277,25 @@ X11ClipboardReader::Outcome X11ClipboardReader::readInto(PasteboardSnapshot& sna
         }
     }
 
-    const X11PasteboardTypes::TargetSummary summary = X11PasteboardTypes::summarize(targetNames);
-    if (summary.reassertion) {
-        return Outcome::Reassertion;
-    }
-    snapshot.types = summary.types;
-    // Secrets are never read: their presence alone decides.
-    if (summary.concealed) {
-        return Outcome::Read;
-    }
-
     // A change that is read completely is reported as read even when a newer one has been announced
     // meanwhile: when the newer change is its owner quitting, this copy is all that is left of it.
     bool skipped = false;
-    auto fetch = [&](const QString& target, qsizetype cap) -> std::optional<QByteArray> {
-        if (superseded(request)) {
-            skipped = true;
-            return std::nullopt;
-        }
-        const Transfer t = convert(atomsByName.value(target), cap, deadline);
-        if (!t.ok) {
-            return std::nullopt;
-        }
-        return t.bytes;
-    };
-
-    if (!summary.internalMarkerTarget.isEmpty()) {
-        if (const auto bytes = fetch(summary.internalMarkerTarget, m_limits.maxSmall)) {
-            snapshot.data.insert(summary.internalMarkerTarget, *bytes);
-        }
-    }
-    if (!summary.uriListTarget.isEmpty()) {
-        if (const auto bytes = fetch(summary.uriListTarget, m_limits.maxSmall)) {
-            snapshot.fileUrls = X11PasteboardTypes::fileUrlsFromUriList(*bytes);
-        }
-        if (!snapshot.fileUrls.isEmpty()) {
-            snapshot.types.replace(snapshot.types.indexOf(summary.uriListTarget), PasteboardType::fileUrl);
-            return skipped ? Outcome::Superseded : Outcome::Read;
-        }
-    }
-    if (!summary.imageTarget.isEmpty()) {
-        if (const auto bytes = fetch(summary.imageTarget, m_limits.maxImage)) {
-            snapshot.data.insert(X11PasteboardTypes::typeForTarget(summary.imageTarget), *bytes);
-            snapshot.hasImage = true;
-            return skipped ? Outcome::Superseded : Outcome::Read;
-        }
-    }
-    if (!summary.textTarget.isEmpty()) {
-        if (const auto bytes = fetch(summary.textTarget, m_limits.maxText)) {
-            snapshot.data.insert(PasteboardType::string,
-                                 X11PasteboardTypes::textToUtf8(summary.textTarget, *bytes));
-        }
+    const auto content = ClipboardFormats::readOffer(
+        targetNames, m_limits,
+        [&](const QString& target, qsizetype cap) -> std::optional<QByteArray> {
+            if (superseded(request)) {
+                skipped = true;
+                return std::nullopt;
+            }
+            const Transfer t = convert(atomsByName.value(target), cap, deadline);
+            if (!t.ok) {
+                return std::nullopt;
+            }
+            return t.bytes;
+        },
+        snapshot);
+    if (content == ClipboardFormats::OfferContent::reassertion) {
+        return Outcome::Reassertion;
     }
     return skipped ? Outcome::Superseded : Outcome::Read;
 }

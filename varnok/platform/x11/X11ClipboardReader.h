@@ -2,6 +2,7 @@
 
 #include "XcbHandles.h"
 #include "platform/SnapshotPasteboard.h"
+#include "platform/xdg/ClipboardFormats.h"
 
 #include <QObject>
 
@@ -23,13 +24,7 @@ public:
         Superseded,  // a newer change arrived before this one was read
     };
 
-    struct Limits {
-        std::chrono::milliseconds stepTimeout{1500}; // for each answer or transfer piece
-        std::chrono::milliseconds totalTimeout{8000};
-        qsizetype maxText = 50 * 1024 * 1024 + 1; // one byte over the capture limit shows "too long"
-        qsizetype maxImage = 64 * 1024 * 1024;
-        qsizetype maxSmall = 1024 * 1024; // URI lists and markers
-    };
+    using Limits = ClipboardFormats::Limits;
 
     using ResultHandler = std::function<void(qint64 request, Outcome, PasteboardSnapshot)>;
 

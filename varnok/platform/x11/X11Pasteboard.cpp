@@ -2,7 +2,7 @@
 
 #include <QHash>
 
-#include "X11PasteboardTypes.h"
+#include "platform/xdg/ClipboardFormats.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -137,13 +137,13 @@ void X11Pasteboard::write(const PasteboardContent& content)
 {
     auto mime = std::make_unique<DeferredMimeData>();
     for (const auto& [type, future] : content.deferred) {
-        mime->defer(X11PasteboardTypes::targetForType(type), future);
+        mime->defer(ClipboardFormats::targetForType(type), future);
     }
     if (!content.urls.isEmpty()) {
         mime->setUrls(content.urls);
     }
     for (const auto& [type, bytes] : content.data) {
-        mime->setData(X11PasteboardTypes::targetForType(type), bytes);
+        mime->setData(ClipboardFormats::targetForType(type), bytes);
     }
     if (content.text) {
         mime->setText(*content.text);

@@ -1,13 +1,13 @@
 #include "platform/PasteboardTypes.h"
-#include "platform/x11/X11PasteboardTypes.h"
+#include "platform/xdg/ClipboardFormats.h"
 #include "platform/xdg/DesktopFileIndex.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
 
-using namespace X11PasteboardTypes;
+using namespace ClipboardFormats;
 
-class tst_X11PasteboardTypes : public QObject {
+class tst_ClipboardFormats : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void summary()
@@ -144,5 +144,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_X11PasteboardTypes)
-#include "tst_X11PasteboardTypes.moc"
+QTEST_GUILESS_MAIN(tst_ClipboardFormats)
+#include "tst_ClipboardFormats.moc"

@@ -1,4 +1,4 @@
-#include "X11PasteboardTypes.h"
+#include "ClipboardFormats.h"
 
 #include "platform/PasteboardTypes.h"
 
@@ -6,7 +6,7 @@
 #include <QSet>
 #include <QStringDecoder>
 
-namespace X11PasteboardTypes {
+namespace ClipboardFormats {
 namespace {
 
 const QSet<QString>& pseudoTargets()
@@ -197,4 +197,79 @@ QByteArray textToUtf8(const QString& target, const QByteArray& bytes)
     return bytes;
 }
 
-} // namespace X11PasteboardTypes
+OfferContent readOffer(const QStringList& targets, const Limits& limits, const Fetch& fetch,
+                       PasteboardSnapshot& snapshot)
+{
+    const TargetSummary summary = summarize(targets);
+    if (summary.reassertion) {
+        return OfferContent::reassertion;
+    }
+    snapshot.types = summary.types;
+    // Secrets are never read: their presence alone decides.
+    if (summary.concealed) {
+        return OfferContent::read;
+    }
+    if (!summary.internalMarkerTarget.isEmpty()) {
+        if (const auto bytes = fetch(summary.internalMarkerTarget, limits.maxSmall)) {
+            snapshot.data.insert(summary.internalMarkerTarget, *bytes);
+        }
+    }
+    if (!summary.uriListTarget.isEmpty()) {
+        if (const auto bytes = fetch(summary.uriListTarget, limits.maxSmall)) {
+            snapshot.fileUrls = fileUrlsFromUriList(*bytes);
+        }
+        if (!snapshot.fileUrls.isEmpty()) {
+            snapshot.types.replace(snapshot.types.indexOf(summary.uriListTarget), PasteboardType::fileUrl);
+            return OfferContent::read;
+        }
+    }
+    if (!summary.imageTarget.isEmpty()) {
+        if (const auto bytes = fetch(summary.imageTarget, limits.maxImage)) {
+            snapshot.data.insert(typeForTarget(summary.imageTarget), *bytes);
+            snapshot.hasImage = true;
+            return OfferContent::read;
+        }
+    }
+    if (!summary.textTarget.isEmpty()) {
+        if (const auto bytes = fetch(summary.textTarget, limits.maxText)) {
+            snapshot.data.insert(PasteboardType::string, textToUtf8(summary.textTarget, *bytes));
+        }
+    }
+    return OfferContent::read;
+}
+
+QHash<QString, QByteArray> representationsOf(const PasteboardContent& content)
+{
+    QHash<QString, QByteArray> offered;
+    QList<QUrl> files;
+    if (!content.urls.isEmpty()) {
+        QByteArray uriList;
+        for (const QUrl& url : content.urls) {
+            uriList += url.toEncoded() + "\r\n";
+            if (url.isLocalFile()) {
+                files.append(url);
+            }
+        }
+        offered.insert(QStringLiteral("text/uri-list"), uriList);
+    }
+    if (!files.isEmpty()) {
+        // What file managers paste: the files themselves, copied.
+        QByteArray copied("copy");
+        for (const QUrl& url : std::as_const(files)) {
+            copied += '\n' + url.toEncoded();
+        }
+        offered.insert(QStringLiteral("x-special/gnome-copied-files"), copied);
+    }
+    for (const auto& [type, bytes] : content.data) {
+        offered.insert(targetForType(type), bytes);
+    }
+    if (content.text) {
+        const QByteArray utf8 = content.text->toUtf8();
+        for (const char* type : {"text/plain;charset=utf-8", "text/plain", "UTF8_STRING", "TEXT", "STRING"}) {
+            offered.insert(QString::fromLatin1(type), utf8);
+        }
+    }
+    return offered;
+}
+
+} // namespace ClipboardFormats

@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# varnok in a Wayland session (run by run-in-sway): copies made by native Wayland clients through
+# wl-clipboard become clips of their kinds, read through the compositor's data-control protocol; a copy
+# marked for clipboard managers is never recorded; a source that never sends its data holds nothing up;
+# a copy comes from the application in front (foot), and one made in an ignored application is not kept.
+set -euo pipefail
+app="$1"
+source_tool="$2"
+
+fail() {
+    echo "wayland: $*"
+    echo "windows:"
+    swaymsg -t get_tree | jq -c '.. | objects | select(.app_id? != null) | {app_id, focused, name}' || true
+    echo "varnok's log:"
+    grep -av "^ALSA" "$TMPDIR/varnok.log" | tail -20 || true
+    exit 1
+}
+pids=()
+trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done' EXIT
+wait_for() { # CONDITION MESSAGE [TENTHS]
+    for _ in $(seq 1 "${3:-50}"); do
+        if eval "$1"; then return 0; fi
+        sleep 0.1
+    done
+    fail "$2"
+}
+
+# varnok's windows go through XWayland: its display is the one sway gives the programs it starts.
+swaymsg exec 'echo "$DISPLAY" > "$TMPDIR/display"' > /dev/null
+wait_for '[ -s "$TMPDIR/display" ]' "sway did not say where XWayland is"
+DISPLAY=$(cat "$TMPDIR/display")
+export DISPLAY
+
+# An application the user told varnok to ignore (by its app_id, as a window of it shows it).
+mkdir -p "$XDG_CONFIG_HOME/varnok"
+printf '[General]\nvarnok.ignoredAppBundleIDs=ignored-terminal\n' > "$XDG_CONFIG_HOME/varnok/varnok.conf"
+
+"$app" --verbose > "$TMPDIR/varnok.log" 2>&1 &
+pids+=($!)
+wait_for '"$app" list > /dev/null 2>&1' "varnok did not start" 150
+grep -q "the clipboard through zwlr_data_control_manager_v1" "$TMPDIR/varnok.log" \
+    || fail "varnok does not read the clipboard through data control"
+
+newest() { "$app" list --json -n 1 | jq -r ".[0].$1"; }
+# Copies TEXT (with wl-copy's options before it) and waits until it is the newest clip.
+copied() {
+    local text="${*: -1}"
+    wl-copy "$@"
+    wait_for '[ "$(newest preview)" = "$text" ]' "the copy of '$text' was not recorded"
+}
+
+copied "hello from wayland"
+[ "$(newest kind)" = text ] || fail "a text became a $(newest kind)"
+copied '{"name": "varnok", "clips": [1, 2, 3]}'
+[ "$(newest kind)" = code ] || fail "JSON became a $(newest kind)"
+copied "#FF8800"
+[ "$(newest kind)" = color ] || fail "a colour became a $(newest kind)"
+copied "https://example.org/wayland"
+[ "$(newest kind)" = url ] || fail "a link became a $(newest kind)"
+
+convert -size 40x30 xc:blue "$TMPDIR/blue.png"
+wl-copy --type image/png < "$TMPDIR/blue.png"
+wait_for '[ "$(newest kind)" = image ]' "a PNG copied with wl-copy was not recorded"
+printf 'file:///etc/hostname\r\n' | wl-copy --type text/uri-list
+wait_for '[ "$(newest kind)" = file ]' "a copied file was not recorded"
+[ "$(newest preview)" = hostname ] || fail "the copied file is called $(newest preview)"
+
+# The same text again is the same clip, moved to the front.
+count=$("$app" list --json -n 100 | jq length)
+copied "hello from wayland"
+[ "$("$app" list --json -n 100 | jq length)" = "$count" ] || fail "a copy again made a second clip"
+
+# A secret, marked as password managers do: never recorded, whatever else it offers.
+printf 'hunter2' > "$TMPDIR/secret"
+printf 'secret' > "$TMPDIR/hint"
+"$source_tool" "text/plain;charset=utf-8=$TMPDIR/secret" "x-kde-passwordManagerHint=$TMPDIR/hint" \
+    > "$TMPDIR/source.out" &
+pids+=($!)
+wait_for 'grep -q ready "$TMPDIR/source.out"' "the test source did not start"
+copied "after the secret"
+"$app" search hunter2 --json | jq -e 'length == 0' > /dev/null || fail "the secret was recorded"
+
+# A source that never sends: the next copy is recorded all the same, and varnok answers meanwhile.
+"$source_tool" --hang "text/plain;charset=utf-8=$TMPDIR/secret" > "$TMPDIR/hung.out" &
+pids+=($!)
+wait_for 'grep -q ready "$TMPDIR/hung.out"' "the hung source did not start"
+sleep 0.3
+timeout 2 "$app" list > /dev/null || fail "varnok did not answer while a source hangs"
+copied "after the hung source"
+
+# The application in front is where a copy comes from: foot, a native Wayland terminal.
+focused() { swaymsg -t get_tree | jq -r '.. | objects | select(.focused == true) | .app_id // empty'; }
+foot -a ignored-terminal > /dev/null 2>&1 &
+pids+=($!)
+wait_for '[ "$(focused)" = ignored-terminal ]' "the ignored terminal did not come to the front"
+sleep 0.3
+wl-copy "copied in the ignored terminal"
+sleep 1.2 # the copy is looked at while its application is still in front
+foot > /dev/null 2>&1 &
+pids+=($!)
+wait_for '[ "$(focused)" = foot ]' "foot did not come to the front"
+sleep 0.3
+copied "copied in foot"
+[ "$(newest sourceID)" = foot ] || fail "a copy in foot came from '$(newest sourceID)'"
+"$app" search "ignored terminal" --json | jq -e 'length == 0' > /dev/null \
+    || fail "a copy in an ignored application was recorded"
+
+echo "wayland: copies recorded through data control, with the application they were made in"

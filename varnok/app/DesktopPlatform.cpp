@@ -1,0 +1,36 @@
+#include "AppPlatform.h"
+
+#include "core/Logging.h"
+#include "platform/wayland/WaylandPasteboard.h"
+#include "platform/wayland/WaylandWorkspace.h"
+
+namespace {
+bool isWaylandSession()
+{
+    return !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+           qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland");
+}
+} // namespace
+
+AppPlatform makeDesktopPlatform()
+{
+    if (!isWaylandSession()) {
+        return makeX11Platform();
+    }
+    // varnok's windows go through XWayland; what only the compositor knows is asked of it directly, each
+    // service on its own, and what it does not offer is left to XWayland.
+    AppPlatform platform;
+    if (auto pasteboard = std::make_unique<WaylandPasteboard>(); pasteboard->start()) {
+        qCInfo(lcPlatform).noquote() << "Wayland session: the clipboard through" << pasteboard->protocol();
+        platform = makeX11Platform(std::move(pasteboard));
+    } else {
+        qCInfo(lcPlatform) << "Wayland session without a data-control protocol: the clipboard as XWayland "
+                              "mirrors it";
+        platform = makeX11Platform();
+    }
+    if (auto workspace = std::make_unique<WaylandWorkspace>(); workspace->start()) {
+        qCInfo(lcPlatform) << "Wayland session: the application in front through wlr-foreign-toplevel";
+        platform.workspace = std::move(workspace);
+    }
+    return platform;
+}
