@@ -97,7 +97,8 @@ sleep 0.3
 wl-copy "copied in the ignored terminal"
 sleep 1.2 # the copy is looked at while its application is still in front
 foot > /dev/null 2>&1 &
-pids+=($!)
+foot_pid=$!
+pids+=($foot_pid)
 wait_for '[ "$(focused)" = foot ]' "foot did not come to the front"
 sleep 0.3
 copied "copied in foot"
@@ -105,4 +106,31 @@ copied "copied in foot"
 "$app" search "ignored terminal" --json | jq -e 'length == 0' > /dev/null \
     || fail "a copy in an ignored application was recorded"
 
-echo "wayland: copies recorded through data control, with the application they were made in"
+# Paste back: a sway binding runs `varnok toggle` (on Wayland varnok cannot grab a key itself), the drawer
+# comes up on the output with the keyboard, and Return pastes the newest clip into foot through the virtual
+# keyboard, with the terminal's chord.
+swaymsg "bindsym Ctrl+Shift+y exec $app toggle" > /dev/null
+kill "$foot_pid"
+foot --title pastetarget sh -c "cat > '$TMPDIR/pasted'" > /dev/null 2>&1 &
+pids+=($!)
+focused_title() { swaymsg -t get_tree | jq -r '.. | objects | select(.focused == true) | .name // empty'; }
+wait_for '[ "$(focused_title)" = pastetarget ]' "the paste target did not come to the front"
+copied "pasted through the virtual keyboard"
+drawer() { xdotool search --onlyvisible --name '^varnok$' 2>/dev/null | head -1 || true; }
+wtype -M ctrl -M shift y -m shift -m ctrl
+wait_for '[ -n "$(drawer)" ]' "the key bound to varnok toggle did not show the drawer"
+geometry=$(xwininfo -id "$(drawer)")
+y=$(awk '/Absolute upper-left Y/ { print $4 }' <<< "$geometry")
+height=$(awk '/Height:/ { print $2 }' <<< "$geometry")
+width=$(awk '/Width:/ { print $2 }' <<< "$geometry")
+[ "$y" -ge 0 ] && [ $((y + height)) -le 1080 ] && [ "$width" -gt 1000 ] \
+    || fail "the drawer is not across the output: $(grep -E 'upper-left|Width|Height' <<< "$geometry")"
+sleep 0.5
+wtype -k Return
+wait_for '[ -z "$(drawer)" ]' "Return did not hide the drawer"
+sleep 1
+wtype -k Return
+wait_for 'grep -q "pasted through the virtual keyboard" "$TMPDIR/pasted"' \
+    "the clip was not pasted into foot: '$(cat "$TMPDIR/pasted" 2>/dev/null)'"
+
+echo "wayland: copies recorded through data control, with the application they were made in; pasted back"

@@ -1,6 +1,8 @@
 #include "AppPlatform.h"
 
 #include "core/Logging.h"
+#include "platform/wayland/WaylandAccessibilityTrust.h"
+#include "platform/wayland/WaylandKeySynthesizer.h"
 #include "platform/wayland/WaylandPasteboard.h"
 #include "platform/wayland/WaylandWorkspace.h"
 
@@ -32,5 +34,15 @@ AppPlatform makeDesktopPlatform()
         qCInfo(lcPlatform) << "Wayland session: the application in front through wlr-foreign-toplevel";
         platform.workspace = std::move(workspace);
     }
+    auto keys = std::make_unique<WaylandKeySynthesizer>();
+    const bool canType = keys->start();
+    if (canType) {
+        qCInfo(lcPlatform) << "Wayland session: pasting through a virtual keyboard";
+        platform.keys = std::move(keys);
+    } else {
+        qCInfo(lcPlatform)
+            << "Wayland session without virtual keyboards: a chosen clip goes to the clipboard";
+    }
+    platform.trust = std::make_unique<WaylandAccessibilityTrust>(canType);
     return platform;
 }

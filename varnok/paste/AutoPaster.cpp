@@ -154,6 +154,14 @@ bool AutoPaster::isTerminalEmulator(const QString& bundleIdentifier)
         QStringLiteral("debian-xterm"),
         QStringLiteral("uxterm"),
         QStringLiteral("debian-uxterm"),
+        QStringLiteral("foot"),
+        QStringLiteral("footclient"),
+        QStringLiteral("org.codeberg.dnkl.foot"),
+        QStringLiteral("org.codeberg.dnkl.footclient"),
+        QStringLiteral("org.gnome.console"),
+        QStringLiteral("kgx"),
+        QStringLiteral("org.wezfurlong.wezterm"),
+        QStringLiteral("wezterm"),
     };
     return terminals.contains(bundleIdentifier.toLower());
 }

@@ -5,6 +5,7 @@
 #include <QKeySequence>
 
 #include "X11KeyMap.h"
+#include "platform/xdg/Keysyms.h"
 
 #include <xcb/xcb_keysyms.h>
 
@@ -49,8 +50,7 @@ bool X11HotKeyService::grab(Registration& registration)
 {
     xcb_connection_t* c = m_connection.get();
     registration.keycodes.clear();
-    XcbPtr<xcb_keycode_t> codes(
-        xcb_key_symbols_get_keycode(m_symbols, X11KeyMap::keysymForQtKey(registration.key)));
+    XcbPtr<xcb_keycode_t> codes(xcb_key_symbols_get_keycode(m_symbols, Keysyms::forQtKey(registration.key)));
     for (const xcb_keycode_t* code = codes.get(); code && *code != XCB_NO_SYMBOL; ++code) {
         if (!registration.keycodes.contains(*code)) {
             registration.keycodes.append(*code);
@@ -93,7 +93,7 @@ void X11HotKeyService::ungrab(const Registration& registration)
 bool X11HotKeyService::registerHotKey(HotKeyID id, int key, Qt::KeyboardModifiers modifiers)
 {
     unregisterHotKey(id);
-    if (!m_connection || X11KeyMap::keysymForQtKey(key) == 0) {
+    if (!m_connection || Keysyms::forQtKey(key) == 0) {
         return false;
     }
     Registration registration{id, key, modifiers, {}, X11KeyMap::modifierMaskForQt(modifiers)};

@@ -7,8 +7,6 @@
 // Qt keys and modifiers in X11 terms.
 namespace X11KeyMap {
 
-// The keysym a Qt key produces without Shift, or 0 when there is none.
-quint32 keysymForQtKey(int key);
 // X modifier mask bits for Qt modifiers: Control, Shift, Alt (Mod1) and Meta (Mod4).
 quint16 modifierMaskForQt(Qt::KeyboardModifiers modifiers);
 // The modifier bit that NumLock sets on this server (Mod2 on most), or 0.

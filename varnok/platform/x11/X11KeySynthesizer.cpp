@@ -2,6 +2,7 @@
 
 #include "X11KeyMap.h"
 #include "XcbHandles.h"
+#include "platform/xdg/Keysyms.h"
 
 #include <QObject>
 
@@ -61,7 +62,7 @@ public:
 private:
     xcb_keycode_t keycodeFor(int key)
     {
-        const quint32 keysym = X11KeyMap::keysymForQtKey(key);
+        const quint32 keysym = Keysyms::forQtKey(key);
         if (keysym == 0) {
             return 0;
         }
