@@ -107,7 +107,7 @@ copied "copied in foot"
     || fail "a copy in an ignored application was recorded"
 
 # Paste back: a sway binding runs `varnok toggle` (on Wayland varnok cannot grab a key itself), the drawer
-# comes up on the output with the keyboard, and Return pastes the newest clip into foot through the virtual
+# comes up at the bottom of the output with the keyboard, and Return pastes the newest clip into foot through the virtual
 # keyboard, with the terminal's chord.
 swaymsg "bindsym Ctrl+Shift+y exec $app toggle" > /dev/null
 kill "$foot_pid"
@@ -123,8 +123,8 @@ geometry=$(xwininfo -id "$(drawer)")
 y=$(awk '/Absolute upper-left Y/ { print $4 }' <<< "$geometry")
 height=$(awk '/Height:/ { print $2 }' <<< "$geometry")
 width=$(awk '/Width:/ { print $2 }' <<< "$geometry")
-[ "$y" -ge 0 ] && [ $((y + height)) -le 1080 ] && [ "$width" -gt 1000 ] \
-    || fail "the drawer is not across the output: $(grep -E 'upper-left|Width|Height' <<< "$geometry")"
+[ $((y + height)) -ge 1070 ] && [ $((y + height)) -le 1080 ] && [ "$width" -gt 1000 ] \
+    || fail "the drawer is not at the bottom of the output: $(grep -E 'upper-left|Width|Height' <<< "$geometry")"
 sleep 0.5
 wtype -k Return
 wait_for '[ -z "$(drawer)" ]' "Return did not hide the drawer"

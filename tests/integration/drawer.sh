@@ -29,7 +29,9 @@ read -r sw sh < <(xdpyinfo | awk '/dimensions:/ { split($2, d, "x"); print d[1],
     || fail "drawer at ${X},${Y} ${WIDTH}x${HEIGHT} on a ${sw}x${sh} screen"
 wait_for '[ "$(xdotool getactivewindow 2>/dev/null)" = "$panel" ]' "the drawer did not take the focus"
 
-xdotool key Right Return
+xdotool key Right
+sleep 0.3 # the selection moves before the choice is made, even on a slow (sanitised) build
+xdotool key Return
 wait_for '[ -z "$(drawer)" ]' "the drawer stayed after the paste"
 sleep 1
 xdotool windowactivate --sync "$target" key Return

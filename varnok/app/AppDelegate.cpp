@@ -235,6 +235,7 @@ void AppDelegate::hideApplication()
 void AppDelegate::setupDeckPanel()
 {
     m_deckPanel = std::make_unique<DeckPanel>(m_settings.get());
+    m_deckPanel->setFillsScreen(m_platform.drawerFillsScreen);
     m_keyRouter = std::make_unique<DeckKeyRouter>(
         *m_deck, NotificationCenter::shared(),
         DeckKeyRouter::Actions{.hide = [this] { hideDrawer(false); },

@@ -34,6 +34,9 @@ struct AppPlatform {
     QString applicationSupport;       // the folder that holds varnok/ with the store and the media
     UpdateManager::Options updateOptions;
     QUrl settingsView; // the settings window's QML; none for an empty frame
+    // The window manager centres the drawer's window instead of putting it where it asks (XWayland on a
+    // compositor): the window then fills the screen, with the drawer at its bottom.
+    bool drawerFillsScreen = false;
 };
 
 // The platform of a desktop session on X11; `pasteboard` stands in for the X11 clipboard when given.

@@ -5,6 +5,7 @@
 #include "platform/wayland/WaylandKeySynthesizer.h"
 #include "platform/wayland/WaylandPasteboard.h"
 #include "platform/wayland/WaylandWorkspace.h"
+#include "platform/xdg/PortalHotKeyService.h"
 
 namespace {
 bool isWaylandSession()
@@ -44,5 +45,11 @@ AppPlatform makeDesktopPlatform()
             << "Wayland session without virtual keyboards: a chosen clip goes to the clipboard";
     }
     platform.trust = std::make_unique<WaylandAccessibilityTrust>(canType);
+    platform.drawerFillsScreen = true;
+    // The desktop owns the keys: through its portal where it has one, else through a shortcut of its own
+    // settings that runs `varnok toggle`.
+    if (auto portal = std::make_unique<PortalHotKeyService>(); portal->isAvailable()) {
+        platform.hotKeys = std::move(portal);
+    }
     return platform;
 }

@@ -46,6 +46,8 @@ DeckPanel::DeckPanel(AppSettings* settings, QQmlEngine* engine)
     });
     // Another application took the focus: the drawer gives way (our own settings window or alerts do not
     // count).
+    // A window manager may make the window smaller than asked; the slab stays at its bottom.
+    connect(this, &QWindow::heightChanged, this, &DeckPanel::updateMask);
     connect(this, &QWindow::activeChanged, this, [this] {
         if (isActive() || !isVisible() || m_hiding) {
             return;
@@ -104,8 +106,9 @@ void DeckPanel::setSlide(qreal slide)
 void DeckPanel::updateMask()
 {
     // Without a compositor the window's clear parts would show black: only the slab is part of the window.
-    const int windowHeight = m_roomAbove + height;
-    const qreal top = m_roomAbove + m_slide * height;
+    // The slab sits at the window's bottom, also when the window manager made the window smaller than asked.
+    const int windowHeight = QQuickView::height();
+    const qreal top = windowHeight - height + m_slide * height;
     if (m_slide * height >= height - 1 || m_warmingUp) {
         setMask(QRegion(0, windowHeight - 1, 1, 1));
         return;
@@ -138,8 +141,9 @@ void DeckPanel::setPopoverArea(const QRectF& area)
 {
     m_popoverArea = area.isEmpty() ? QRectF() : area;
     // A few pixels to spare, so that the popover is not pushed or shrunk to fit the window.
-    setRoomAbove(m_popoverArea.isEmpty() ? 0
-                                         : std::max(0, int(std::ceil(-m_popoverArea.top())) + popoverSpare));
+    setRoomAbove(std::max(
+        m_screenRoom,
+        m_popoverArea.isEmpty() ? 0 : std::max(0, int(std::ceil(-m_popoverArea.top())) + popoverSpare)));
     updateMask();
 }
 
@@ -152,7 +156,10 @@ void DeckPanel::showDrawer(QScreen* screen)
     m_animation->stop();
     m_popoverArea = QRectF();
     setRoomAbove(0);
-    setGeometry(drawerGeometry(screen->geometry()));
+    const QRect drawer = drawerGeometry(screen->geometry());
+    setGeometry(drawer);
+    m_screenRoom = m_fillsScreen ? drawer.top() - screen->geometry().top() : 0;
+    setRoomAbove(m_screenRoom);
     setSlide(1);
     updateMask();
     show();

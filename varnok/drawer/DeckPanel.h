@@ -46,6 +46,10 @@ public:
     // showing finds the graphics set up (on a software renderer that is most of a first frame's time).
     // Returns once the frame is on screen, or after `timeoutMs`.
     void warmUp(QScreen* screen, int timeoutMs = 3000);
+    // Where the window manager does not put the drawer where it asks (a Wayland compositor centres the
+    // floating windows of XWayland), the window fills the screen from its top down, clear and letting the
+    // pointer through everywhere but the drawer at its bottom: centred, it is where it should be.
+    void setFillsScreen(bool fills) { m_fillsScreen = fills; }
     void hideDrawer(bool immediately, std::function<void()> completion = {});
     bool isShowing() const { return isVisible() && !m_hiding; }
 
@@ -82,6 +86,8 @@ private:
     QElapsedTimer m_shownAt;
     QRectF m_popoverArea; // relative to the drawer's top left corner
     int m_roomAbove = 0;
+    bool m_fillsScreen = false;
+    int m_screenRoom = 0; // the room above the drawer when the window fills the screen
     qreal m_slide = 1;
     bool m_hiding = false;
     bool m_warmingUp = false;
