@@ -40,6 +40,9 @@ pids+=($!)
 wait_for '"$app" list > /dev/null 2>&1' "varnok did not start" 150
 grep -q "the clipboard through zwlr_data_control_manager_v1" "$TMPDIR/varnok.log" \
     || fail "varnok does not read the clipboard through data control"
+# sway has no shortcuts portal: the key is the desktop's, bound to the command varnok names.
+grep -q "without the shortcuts portal: bind .*varnok toggle" "$TMPDIR/varnok.log" \
+    || fail "varnok does not say which command to bind"
 
 newest() { "$app" list --json -n 1 | jq -r ".[0].$1"; }
 # Copies TEXT (with wl-copy's options before it) and waits until it is the newest clip.
@@ -118,14 +121,14 @@ wait_for '[ "$(focused_title)" = pastetarget ]' "the paste target did not come t
 copied "pasted through the virtual keyboard"
 drawer() { xdotool search --onlyvisible --name '^varnok$' 2>/dev/null | head -1 || true; }
 wtype -M ctrl -M shift y -m shift -m ctrl
-wait_for '[ -n "$(drawer)" ]' "the key bound to varnok toggle did not show the drawer"
+wait_for '[ -n "$(drawer)" ]' "the key bound to varnok toggle did not show the drawer" 150
 geometry=$(xwininfo -id "$(drawer)")
 y=$(awk '/Absolute upper-left Y/ { print $4 }' <<< "$geometry")
 height=$(awk '/Height:/ { print $2 }' <<< "$geometry")
 width=$(awk '/Width:/ { print $2 }' <<< "$geometry")
 [ $((y + height)) -ge 1070 ] && [ $((y + height)) -le 1080 ] && [ "$width" -gt 1000 ] \
     || fail "the drawer is not at the bottom of the output: $(grep -E 'upper-left|Width|Height' <<< "$geometry")"
-sleep 0.5
+wait_for '[ "$(focused_title)" = varnok ]' "the drawer did not take the keyboard" 150
 wtype -k Return
 wait_for '[ -z "$(drawer)" ]' "Return did not hide the drawer"
 sleep 1

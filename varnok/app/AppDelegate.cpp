@@ -458,6 +458,7 @@ void AppDelegate::openSettings()
     // The view's state is made fresh with each window and goes with it.
     auto* recorder = new ShortcutRecorder(
         *m_settings, [this] { m_sounds->playCopySound(); }, window);
+    recorder->setDesktopCommand(m_platform.desktopShortcutCommand);
     auto* updates = new UpdateStatusViewModel(*m_updates, window);
     auto* model = new SettingsWindowViewModel(
         *m_settings, NotificationCenter::shared(), m_updates->currentVersion(), recorder, updates,

@@ -37,6 +37,9 @@ struct AppPlatform {
     // The window manager centres the drawer's window instead of putting it where it asks (XWayland on a
     // compositor): the window then fills the screen, with the drawer at its bottom.
     bool drawerFillsScreen = false;
+    // Where the desktop keeps its keys to itself: the command the user binds to a key there (the Shortcuts
+    // tab shows it in place of the recorder). Empty where varnok takes the key.
+    QString desktopShortcutCommand;
 };
 
 // The platform of a desktop session on X11; `pasteboard` stands in for the X11 clipboard when given.

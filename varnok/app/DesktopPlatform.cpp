@@ -7,7 +7,30 @@
 #include "platform/wayland/WaylandWorkspace.h"
 #include "platform/xdg/PortalHotKeyService.h"
 
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QStandardPaths>
+
 namespace {
+// A shortcut service for a desktop that lets no application take a key: nothing is ever registered.
+class DesktopOwnedHotKeys : public HotKeyService {
+public:
+    bool registerHotKey(HotKeyID, int, Qt::KeyboardModifiers) override { return false; }
+    void unregisterHotKey(HotKeyID) override {}
+};
+
+// `varnok toggle` when this program is the varnok on the PATH, else its full path.
+QString toggleCommand()
+{
+    const QString self = QCoreApplication::applicationFilePath();
+    const QString onPath = QStandardPaths::findExecutable(QStringLiteral("varnok"));
+    const QString program =
+        !onPath.isEmpty() && QFileInfo(onPath).canonicalFilePath() == QFileInfo(self).canonicalFilePath()
+            ? QStringLiteral("varnok")
+            : self;
+    return program + QStringLiteral(" toggle");
+}
+
 bool isWaylandSession()
 {
     return !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
@@ -50,6 +73,12 @@ AppPlatform makeDesktopPlatform()
     // settings that runs `varnok toggle`.
     if (auto portal = std::make_unique<PortalHotKeyService>(); portal->isAvailable()) {
         platform.hotKeys = std::move(portal);
+    } else {
+        platform.hotKeys = std::make_unique<DesktopOwnedHotKeys>();
+        platform.desktopShortcutCommand = toggleCommand();
+        qCInfo(lcPlatform).noquote() << "Wayland session without the shortcuts portal: bind"
+                                     << platform.desktopShortcutCommand
+                                     << "to a key in the desktop's settings";
     }
     return platform;
 }

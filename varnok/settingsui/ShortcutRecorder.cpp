@@ -3,7 +3,9 @@
 #include "keys/KeyCodes.h"
 #include "settings/AppSettings.h"
 
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QVariantMap>
 
@@ -52,6 +54,11 @@ ShortcutRecorder::ShortcutRecorder(AppSettings& settings, std::function<void()> 
 ShortcutRecorder::~ShortcutRecorder()
 {
     stopRecording();
+}
+
+void ShortcutRecorder::copyDesktopCommand() const
+{
+    QGuiApplication::clipboard()->setText(m_desktopCommand);
 }
 
 QVariantList ShortcutRecorder::keycaps() const

@@ -19,6 +19,10 @@ class ShortcutRecorder : public QObject {
     Q_PROPERTY(bool isRecording READ isRecording NOTIFY isRecordingChanged)
     // The key caps of the stored shortcut: one per modifier that is set, then the key; each {name}.
     Q_PROPERTY(QVariantList keycaps READ keycaps NOTIFY keycapsChanged)
+    // On a desktop where varnok cannot take a key itself (a Wayland compositor without the shortcuts
+    // portal): the command to bind to a key in the desktop's own settings, in place of the recorder. Empty
+    // where varnok takes the key.
+    Q_PROPERTY(QString desktopCommand READ desktopCommand CONSTANT)
 
 public:
     ShortcutRecorder(AppSettings& settings, std::function<void()> playCopySound, QObject* parent = nullptr);
@@ -30,6 +34,11 @@ public:
     Q_INVOKABLE void startRecording();
     Q_INVOKABLE void stopRecording();
     Q_INVOKABLE void toggleRecording();
+
+    QString desktopCommand() const { return m_desktopCommand; }
+    void setDesktopCommand(QString command) { m_desktopCommand = std::move(command); }
+    // Puts the command on the clipboard.
+    Q_INVOKABLE void copyDesktopCommand() const;
 
     // One key press (stored key code and modifier bits) while recording; true when it was used up.
     bool handleKeyPress(quint16 keyCode, quint32 modifiers);
@@ -48,4 +57,5 @@ private:
     std::function<void()> m_playCopySound;
     bool m_recording = false;
     bool m_monitoring = false;
+    QString m_desktopCommand;
 };

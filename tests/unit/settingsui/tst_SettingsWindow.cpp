@@ -7,6 +7,8 @@
 #include "settingsui/ShortcutRecorder.h"
 #include "settingsui/StatisticsViewModel.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -407,6 +409,26 @@ private Q_SLOTS:
         QTRY_VERIFY(f.model.lightTheme());
         QCOMPARE(f.env.settings().themeMode(), AppThemeMode::light);
         QTRY_VERIFY(!v.find("themeFade")->isVisible());
+    }
+
+    // Where the desktop keeps its keys, the Shortcuts page shows the command to bind there in place of the
+    // recorder, and Copy puts it on the clipboard.
+    void desktopKeepsItsKeys()
+    {
+        SettingsFixture f;
+        f.recorder.setDesktopCommand(QStringLiteral("varnok toggle"));
+        ViewUnderTest v(f.model);
+        QVERIFY(QTest::qWaitForWindowExposed(&v.view));
+        QTest::mouseClick(&v.view, Qt::LeftButton, {}, sceneCentre(v.find("tab-Shortcuts")));
+        QTRY_VERIFY(v.find("desktopCommand") && v.find("desktopCommand")->isVisible() &&
+                    v.find("desktopCommand")->width() > 0);
+        QVERIFY(!v.find("recordButton")->isVisible());
+        QGuiApplication::clipboard()->clear();
+        QTest::mouseClick(&v.view, Qt::LeftButton, {}, sceneCentre(v.find("copyCommandButton")));
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("varnok toggle"));
+        if (const QByteArray look = qgetenv("VARNOK_LOOK_AT"); !look.isEmpty()) {
+            v.view.grabWindow().save(QString::fromLocal8Bit(look));
+        }
     }
 
     // The view offscreen: the sidebar switches pages, the Shortcuts page shows the key caps and records;
