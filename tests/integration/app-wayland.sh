@@ -129,8 +129,10 @@ width=$(awk '/Width:/ { print $2 }' <<< "$geometry")
 [ $((y + height)) -ge 1070 ] && [ $((y + height)) -le 1080 ] && [ "$width" -gt 1000 ] \
     || fail "the drawer is not at the bottom of the output: $(grep -E 'upper-left|Width|Height' <<< "$geometry")"
 wait_for '[ "$(focused_title)" = varnok ]' "the drawer did not take the keyboard" 150
+wait_for '[ "$(xdotool getwindowfocus 2>/dev/null)" = "$(drawer)" ]' "XWayland did not give the drawer the focus" 150
+sleep 0.3
 wtype -k Return
-wait_for '[ -z "$(drawer)" ]' "Return did not hide the drawer"
+wait_for '[ -z "$(drawer)" ]' "Return did not hide the drawer" 100
 sleep 1
 wtype -k Return
 wait_for 'grep -q "pasted through the virtual keyboard" "$TMPDIR/pasted"' \

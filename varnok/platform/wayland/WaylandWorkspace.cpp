@@ -204,17 +204,7 @@ RunningApplication WaylandWorkspace::applicationFor(const Toplevel& toplevel)
     }
     // The app_id of a native client is its desktop-file id (or should be); an XWayland window shows its
     // window class instead.
-    auto lookup = [&] {
-        auto entry = m_desktopFiles.byId(toplevel.appId);
-        return entry ? entry : m_desktopFiles.byWindowClass(toplevel.appId, toplevel.appId);
-    };
-    auto entry = lookup();
-    const qint64 now = QDateTime::currentSecsSinceEpoch();
-    if (!entry && now - m_lastRescan > 60) {
-        m_lastRescan = now;
-        m_desktopFiles.rescan();
-        entry = lookup();
-    }
+    const auto entry = m_desktopFiles.forWindow(toplevel.appId, toplevel.appId, toplevel.appId);
     if (entry) {
         app.bundleIdentifier = entry->id;
         app.localizedName = entry->name.isEmpty() ? entry->id : entry->name;

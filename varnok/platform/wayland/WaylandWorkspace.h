@@ -74,6 +74,5 @@ private:
     quint64 m_nextId = 1;
     QSet<quint64> m_closed; // ids of toplevels that have gone
     DesktopFileIndex m_desktopFiles;
-    qint64 m_lastRescan = 0;
     std::optional<RunningApplication> m_front;
 };

@@ -156,22 +156,7 @@ std::optional<RunningApplication> X11Workspace::applicationForWindow(xcb_window_
     const QString windowClass = wmClass.size() > 1 ? QString::fromLocal8Bit(wmClass.at(1)) : QString();
     const QString gtkId = QString::fromUtf8(readProperty(c, window, m_gtkApplicationId, m_utf8String));
 
-    auto lookup = [&]() -> std::optional<DesktopFileIndex::Entry> {
-        if (!gtkId.isEmpty()) {
-            if (auto entry = m_desktopFiles.byId(gtkId)) {
-                return entry;
-            }
-        }
-        return m_desktopFiles.byWindowClass(instance, windowClass);
-    };
-    auto entry = lookup();
-    // Applications installed while we run: look again, but not more than once a minute.
-    const qint64 now = QDateTime::currentSecsSinceEpoch();
-    if (!entry && now - m_lastRescan > 60) {
-        m_lastRescan = now;
-        m_desktopFiles.rescan();
-        entry = lookup();
-    }
+    const auto entry = m_desktopFiles.forWindow(gtkId, instance, windowClass);
     if (entry) {
         app.bundleIdentifier = entry->id;
         app.localizedName = entry->name.isEmpty() ? entry->id : entry->name;

@@ -37,6 +37,5 @@ private:
     xcb_atom_t m_utf8String = XCB_ATOM_NONE;
     xcb_atom_t m_supportingWmCheck = XCB_ATOM_NONE;
     DesktopFileIndex m_desktopFiles;
-    qint64 m_lastRescan = 0;
     std::optional<RunningApplication> m_front;
 };

@@ -1,5 +1,6 @@
 #include "DesktopFileIndex.h"
 
+#include <QDateTime>
 #include <QDirIterator>
 #include <QFile>
 #include <QLocale>
@@ -115,6 +116,27 @@ std::optional<DesktopFileIndex::Entry> DesktopFileIndex::byId(const QString& id)
         return std::nullopt;
     }
     return *it;
+}
+
+std::optional<DesktopFileIndex::Entry> DesktopFileIndex::forWindow(const QString& id, const QString& instance,
+                                                                   const QString& windowClass)
+{
+    const auto lookup = [&]() -> std::optional<Entry> {
+        if (!id.isEmpty()) {
+            if (auto entry = byId(id)) {
+                return entry;
+            }
+        }
+        return byWindowClass(instance, windowClass);
+    };
+    auto entry = lookup();
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    if (!entry && now - m_lastRescan > 60) {
+        m_lastRescan = now;
+        rescan();
+        entry = lookup();
+    }
+    return entry;
 }
 
 std::optional<DesktopFileIndex::Entry> DesktopFileIndex::byWindowClass(const QString& instance,

@@ -26,6 +26,10 @@ public:
     std::optional<Entry> byId(const QString& id) const;
     // WM_CLASS instance and class, as the window manager sees them.
     std::optional<Entry> byWindowClass(const QString& instance, const QString& windowClass) const;
+    // A window's application: by the id the window names (a GTK application id, a Wayland app_id), else by
+    // its window class. When nothing matches, the folders are read again (an application installed while
+    // we run), at most once a minute.
+    std::optional<Entry> forWindow(const QString& id, const QString& instance, const QString& windowClass);
     void rescan();
 
 private:
@@ -34,4 +38,5 @@ private:
     QHash<QString, QString> m_byIdLower;     // lower-cased id -> id
     QHash<QString, QString> m_byLastSegment; // lower-cased last dotted segment -> id
     QHash<QString, QString> m_byWmClass;     // StartupWMClass -> id
+    qint64 m_lastRescan = 0;                 // by forWindow, in seconds since the epoch
 };
