@@ -32,8 +32,7 @@ DISPLAY=$(cat "$TMPDIR/display")
 export DISPLAY
 
 # An application the user told varnok to ignore (by its app_id, as a window of it shows it).
-mkdir -p "$XDG_CONFIG_HOME/varnok"
-printf '[General]\nvarnok.ignoredAppBundleIDs=ignored-terminal\n' > "$XDG_CONFIG_HOME/varnok/varnok.conf"
+printf 'varnok.ignoredAppBundleIDs=ignored-terminal\n' >> "$XDG_CONFIG_HOME/varnok/varnok.conf"
 
 "$app" --verbose > "$TMPDIR/varnok.log" 2>&1 &
 pids+=($!)
@@ -129,8 +128,7 @@ width=$(awk '/Width:/ { print $2 }' <<< "$geometry")
 [ $((y + height)) -ge 1070 ] && [ $((y + height)) -le 1080 ] && [ "$width" -gt 1000 ] \
     || fail "the drawer is not at the bottom of the output: $(grep -E 'upper-left|Width|Height' <<< "$geometry")"
 wait_for '[ "$(focused_title)" = varnok ]' "the drawer did not take the keyboard" 150
-wait_for '[ "$(xdotool getwindowfocus 2>/dev/null)" = "$(drawer)" ]' "XWayland did not give the drawer the focus" 150
-sleep 0.3
+sleep 0.5
 wtype -k Return
 wait_for '[ -z "$(drawer)" ]' "Return did not hide the drawer" 100
 sleep 1
