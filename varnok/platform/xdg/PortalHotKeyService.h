@@ -33,7 +33,7 @@ public:
     bool registerHotKey(HotKeyID id, int key, Qt::KeyboardModifiers modifiers) override;
     void unregisterHotKey(HotKeyID id) override;
 
-    // The trigger that the portal's shortcut specification writes for a combination ("CTRL+SHIFT+v").
+    // A combination as the portal writes a trigger ("CTRL+SHIFT+v"): modifiers, then the key's keysym name.
     static QString triggerFor(int key, Qt::KeyboardModifiers modifiers);
     // The id under which a hot key is bound.
     static QString shortcutIdFor(HotKeyID id);
