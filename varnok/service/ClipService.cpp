@@ -99,22 +99,23 @@ QJsonObject ClipService::describe(const DeckItem& item, const QDateTime& now)
 
 void ClipService::Show()
 {
-    if (m_actions.show) {
-        m_actions.show();
-    }
+    run(m_actions.show);
 }
 
 void ClipService::Hide()
 {
-    if (m_actions.hide) {
-        m_actions.hide();
-    }
+    run(m_actions.hide);
 }
 
 void ClipService::Toggle()
 {
-    if (m_actions.toggle) {
-        m_actions.toggle();
+    run(m_actions.toggle);
+}
+
+void ClipService::run(const std::function<void()>& action)
+{
+    if (action) {
+        action();
     }
 }
 
@@ -286,9 +287,7 @@ void ClipService::OpenSettings(const QString& tab)
 
 void ClipService::Quit()
 {
-    if (m_actions.quit) {
-        m_actions.quit();
-    }
+    run(m_actions.quit);
 }
 
 DeckItemPtr ClipService::resolve(const QString& reference)

@@ -106,6 +106,8 @@ Q_SIGNALS:
 private:
     // The clip `reference` names; nothing (and the caller's error reply sent) when it names none.
     DeckItemPtr resolve(const QString& reference);
+    // Runs an action the application may have left out.
+    static void run(const std::function<void()>& action);
     // Sends InvalidArgs with `message` when called from the bus; false, to return at once.
     bool refuse(const QString& message);
     bool countIsValid(int count);

@@ -176,13 +176,22 @@ void WaylandWorkspace::handleClosed(void* data, zwlr_foreign_toplevel_handle_v1*
 
 void WaylandWorkspace::refreshFront()
 {
-    std::optional<RunningApplication> front;
+    // A window's title changes often (a terminal's with every command); its application is looked up only
+    // when another window, or another app_id, comes to the front.
+    const Toplevel* active = nullptr;
     for (const Toplevel& toplevel : std::as_const(m_toplevels)) {
         if (toplevel.activated) {
-            front = applicationFor(toplevel);
+            active = &toplevel;
             break;
         }
     }
+    const std::pair<quint64, QString> activeKey{active ? active->id : 0, active ? active->appId : QString()};
+    if (activeKey == m_activeKey) {
+        return;
+    }
+    m_activeKey = activeKey;
+    const std::optional<RunningApplication> front =
+        active ? std::optional<RunningApplication>(applicationFor(*active)) : std::nullopt;
     if (front == m_front) {
         return;
     }

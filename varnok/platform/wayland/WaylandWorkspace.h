@@ -8,6 +8,7 @@
 #include <QSocketNotifier>
 
 #include <memory>
+#include <utility>
 
 struct wl_display;
 struct wl_registry;
@@ -75,4 +76,6 @@ private:
     QSet<quint64> m_closed; // ids of toplevels that have gone
     DesktopFileIndex m_desktopFiles;
     std::optional<RunningApplication> m_front;
+    std::pair<quint64, QString> m_activeKey{0,
+                                            {}}; // the activated toplevel and its app_id, as last looked up
 };
