@@ -11,6 +11,9 @@ fail() {
     echo "wayland: $*"
     echo "windows:"
     swaymsg -t get_tree | jq -c '.. | objects | select(.app_id? != null) | {app_id, focused, name}' || true
+    if [ -n "${DISPLAY:-}" ]; then
+        echo "X focus: $(xdotool getwindowfocus getwindowname 2>&1 || true)"
+    fi
     echo "varnok's log:"
     grep -av "^ALSA" "$TMPDIR/varnok.log" | tail -20 || true
     exit 1
@@ -127,7 +130,9 @@ height=$(awk '/Height:/ { print $2 }' <<< "$geometry")
 width=$(awk '/Width:/ { print $2 }' <<< "$geometry")
 [ $((y + height)) -ge 1070 ] && [ $((y + height)) -le 1080 ] && [ "$width" -gt 1000 ] \
     || fail "the drawer is not at the bottom of the output: $(grep -E 'upper-left|Width|Height' <<< "$geometry")"
-wait_for '[ "$(focused_title)" = varnok ]' "the drawer did not take the keyboard" 150
+# The keyboard reaches an XWayland window only when the X focus is on it too, not only sway's.
+has_keyboard() { [ "$(focused_title)" = varnok ] && [ "$(xdotool getwindowfocus 2>/dev/null)" = "$(drawer)" ]; }
+wait_for has_keyboard "the drawer did not take the keyboard" 150
 sleep 0.5
 wtype -k Return
 wait_for '[ -z "$(drawer)" ]' "Return did not hide the drawer" 100
@@ -135,5 +140,15 @@ sleep 1
 wtype -k Return
 wait_for 'grep -q "pasted through the virtual keyboard" "$TMPDIR/pasted"' \
     "the clip was not pasted into foot: '$(cat "$TMPDIR/pasted" 2>/dev/null)'"
+
+# And again, as often as the user opens it: the drawer has the keyboard each time, and Escape gives it back.
+for round in 2 3; do
+    wtype -M ctrl -M shift y -m shift -m ctrl
+    wait_for '[ -n "$(drawer)" ] && has_keyboard' "the drawer did not take the keyboard when opened again" 150
+    sleep 0.3
+    wtype -k Escape
+    wait_for '[ -z "$(drawer)" ]' "Escape did not hide the drawer" 100
+    wait_for '[ "$(focused_title)" = pastetarget ]' "foot did not get the keyboard back"
+done
 
 echo "wayland: copies recorded through data control, with the application they were made in; pasted back"

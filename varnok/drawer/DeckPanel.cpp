@@ -180,8 +180,11 @@ void DeckPanel::warmUp(QScreen* screen, int timeoutMs)
     }
     const Qt::WindowFlags shownFlags = flags();
     m_warmingUp = true;
-    setFlags(shownFlags | Qt::WindowDoesNotAcceptFocus);
-    // Beyond the screen's far corner, one pixel wide: the window manager may keep it on the screen.
+    // Out of the window manager's hands while it warms up: a managed window, even one that takes no focus, is
+    // given the focus on some desktops (sway) as soon as it is mapped, and the desktop's record of who has it
+    // can then outlive the window.
+    setFlags(shownFlags | Qt::WindowDoesNotAcceptFocus | Qt::BypassWindowManagerHint);
+    // Beyond the screen's far corner, one pixel wide.
     QRect place = drawerGeometry(screen->geometry());
     place.moveTopLeft(screen->virtualGeometry().bottomRight() + QPoint(1, 1));
     setGeometry(place);
