@@ -54,8 +54,19 @@ copied() {
     wait_for '[ "$(newest preview)" = "$text" ]' "the copy of '$text' was not recorded"
 }
 
+# The hash a clip is stored under: its id's row in the store, once written.
+store="$XDG_DATA_HOME/varnok/varnok.store"
+stored_hash() {
+    sqlite3 -readonly "$store" "SELECT contentHash FROM DeckItem WHERE id = upper('$(newest id)')" 2>/dev/null || true
+}
+hash_is() { # HASH WHAT
+    local expected="$1"
+    wait_for '[ "$(stored_hash)" = "$expected" ]' "$2 is stored under '$(stored_hash)', not $expected"
+}
+
 copied "hello from wayland"
 [ "$(newest kind)" = text ] || fail "a text became a $(newest kind)"
+hash_is "$(printf '%s' "hello from wayland" | sha256sum | cut -c1-64)" "a text"
 copied '{"name": "varnok", "clips": [1, 2, 3]}'
 [ "$(newest kind)" = code ] || fail "JSON became a $(newest kind)"
 copied "#FF8800"
@@ -66,6 +77,7 @@ copied "https://example.org/wayland"
 convert -size 40x30 xc:blue "$TMPDIR/blue.png"
 wl-copy --type image/png < "$TMPDIR/blue.png"
 wait_for '[ "$(newest kind)" = image ]' "a PNG copied with wl-copy was not recorded"
+hash_is "$(sha256sum < "$TMPDIR/blue.png" | cut -c1-64)" "a PNG"
 printf 'file:///etc/hostname\r\n' | wl-copy --type text/uri-list
 wait_for '[ "$(newest kind)" = file ]' "a copied file was not recorded"
 [ "$(newest preview)" = hostname ] || fail "the copied file is called $(newest preview)"

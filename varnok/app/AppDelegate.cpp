@@ -468,6 +468,13 @@ void AppDelegate::openSettings()
             .openAccessibilitySettings = [this] { openAccessibilitySettings(); }},
         window);
     model->setStatistics(new StatisticsViewModel(*m_statistics, window));
+    QVariantList features;
+    for (const DesktopSupport::Feature& feature : m_platform.support.features) {
+        features.append(QVariantMap{{QStringLiteral("title"), feature.title},
+                                    {QStringLiteral("detail"), feature.detail},
+                                    {QStringLiteral("complete"), feature.complete}});
+    }
+    model->setDesktopSupport(m_platform.support.session, features);
     model->setIgnoreApps(new IgnoreAppsViewModel(
         *m_settings, *m_appScanner,
         [window]() -> std::optional<QString> {

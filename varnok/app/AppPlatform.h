@@ -11,12 +11,24 @@
 #include "platform/Workspace.h"
 #include "updates/UpdateManager.h"
 
+#include <QList>
 #include <QString>
 #include <QUrl>
 
 #include <memory>
 
 class UserDefaults;
+
+// What the desktop session lets varnok do, service by service, in the words of the Privacy tab.
+struct DesktopSupport {
+    struct Feature {
+        QString title;  // what the user gets
+        QString detail; // how varnok does it here, or what the desktop lacks and what varnok does instead
+        bool complete = true;
+    };
+    QString session; // "X11", "Wayland (sway)"
+    QList<Feature> features;
+};
 
 // Everything the application takes from its surroundings: the platform services, where it keeps its
 // files and settings, and how it installs updates. The real desktop and the tests each make one.
@@ -40,6 +52,7 @@ struct AppPlatform {
     // Where the desktop keeps its keys to itself: the command the user binds to a key there (the Shortcuts
     // tab shows it in place of the recorder). Empty where varnok takes the key.
     QString desktopShortcutCommand;
+    DesktopSupport support;
 };
 
 // The platform of a desktop session on X11; `pasteboard` stands in for the X11 clipboard when given.

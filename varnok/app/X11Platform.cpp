@@ -41,5 +41,20 @@ AppPlatform makeX11Platform(std::unique_ptr<Pasteboard> pasteboard)
     platform.applicationSupport = MediaStorageService::defaultApplicationSupport();
     platform.updateOptions = UpdateManager::Options::fromBuild();
     platform.settingsView = QUrl(QStringLiteral("qrc:/qt/qml/Varnok/Settings/SettingsWindowView.qml"));
+    const bool canType = platform.trust->isTrusted();
+    platform.support = DesktopSupport{
+        .session = QStringLiteral("X11"),
+        .features = {
+            {QStringLiteral("Clipboard history"), QStringLiteral("Every copy, read from the X11 clipboard.")},
+            {QStringLiteral("Source application"), QStringLiteral("The X11 session's active window.")},
+            canType
+                ? DesktopSupport::Feature{QStringLiteral("Paste into the application"),
+                                          QStringLiteral("Ctrl+V is typed through XTest.")}
+                : DesktopSupport::Feature{QStringLiteral("Paste into the application"),
+                                          QStringLiteral("The X server has no XTest extension: a chosen "
+                                                         "clip goes to the clipboard, paste it with Ctrl+V."),
+                                          false},
+            {QStringLiteral("Global shortcut"), QStringLiteral("A key varnok takes itself (Shortcuts tab).")},
+        }};
     return platform;
 }

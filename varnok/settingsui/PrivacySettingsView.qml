@@ -152,6 +152,47 @@ Column {
         }
     }
 
+    // What this desktop lets varnok do, and what varnok does instead where it lacks something.
+    ThemeText {
+        visible: desktopRows.count > 0
+        leftPadding: 4
+        text: page.viewModel ? "On This Desktop: " + page.viewModel.desktopSession : ""
+        font.pixelSize: 11
+        font.weight: Font.DemiBold
+        color: DeckTheme.textSecondary
+    }
+    SettingsCard {
+        visible: desktopRows.count > 0
+        width: page.width
+        padding: 0
+        Column {
+            width: parent.width
+            Repeater {
+                id: desktopRows
+                model: page.viewModel ? page.viewModel.desktopFeatures : []
+                Column {
+                    required property var modelData
+                    required property int index
+                    width: parent.width
+                    Rectangle {
+                        visible: index > 0
+                        width: parent.width
+                        height: 1
+                        color: DeckTheme.divider
+                    }
+                    SettingRow {
+                        objectName: "desktopFeature"
+                        width: parent.width
+                        symbol: modelData.complete ? "checkmark.circle.fill" : "exclamationmark.triangle.fill"
+                        accent: modelData.complete ? DeckTheme.appleGreen : DeckTheme.appleOrange
+                        title: modelData.title
+                        subtitle: modelData.detail
+                    }
+                }
+            }
+        }
+    }
+
     Component {
         id: permissionBadge
         Rectangle {

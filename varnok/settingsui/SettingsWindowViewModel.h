@@ -39,6 +39,10 @@ class SettingsWindowViewModel : public QObject {
     Q_PROPERTY(bool lightTheme READ lightTheme WRITE setLightTheme NOTIFY lightThemeChanged)
     Q_PROPERTY(QString retention READ retention WRITE setRetention NOTIFY retentionChanged)
     Q_PROPERTY(QStringList retentionOptions READ retentionOptions CONSTANT)
+    // What this desktop session lets varnok do: its name, and one entry per service, {title, detail,
+    // complete}.
+    Q_PROPERTY(QString desktopSession READ desktopSession CONSTANT)
+    Q_PROPERTY(QVariantList desktopFeatures READ desktopFeatures CONSTANT)
 
 public:
     struct Actions {
@@ -66,6 +70,14 @@ public:
     IgnoreAppsViewModel* ignoreApps() const { return m_ignoreApps; }
     // Set once, before the view is given this model.
     void setIgnoreApps(IgnoreAppsViewModel* model) { m_ignoreApps = model; }
+    const QString& desktopSession() const { return m_desktopSession; }
+    const QVariantList& desktopFeatures() const { return m_desktopFeatures; }
+    // Set once, before the view is given this model.
+    void setDesktopSupport(const QString& session, const QVariantList& features)
+    {
+        m_desktopSession = session;
+        m_desktopFeatures = features;
+    }
     StatisticsViewModel* statistics() const { return m_statistics; }
     void setStatistics(StatisticsViewModel* model) { m_statistics = model; }
     QObject* settingsObject() const;
@@ -97,5 +109,7 @@ private:
     UpdateStatusViewModel* m_updates;
     IgnoreAppsViewModel* m_ignoreApps = nullptr;
     StatisticsViewModel* m_statistics = nullptr;
+    QString m_desktopSession;
+    QVariantList m_desktopFeatures;
     Actions m_actions;
 };

@@ -299,6 +299,33 @@ private Q_SLOTS:
                                   QStringLiteral("Action Required"), 2500);
     }
 
+    // The Privacy tab says what the desktop lets varnok do, and what varnok does instead where it lacks
+    // something.
+    void privacyTellsWhatTheDesktopLacks()
+    {
+        SettingsFixture f;
+        f.model.setDesktopSupport(
+            QStringLiteral("Wayland (GNOME)"),
+            {QVariantMap{{"title", "Clipboard history"}, {"detail", "Every copy."}, {"complete", true}},
+             QVariantMap{{"title", "Paste into the application"},
+                         {"detail", "No virtual keyboard: paste it with Ctrl+V."},
+                         {"complete", false}}});
+        f.model.setActiveTab(QStringLiteral("Privacy"));
+        ViewUnderTest v(f.model);
+        QVERIFY(QTest::qWaitForWindowExposed(&v.view));
+        QList<QQuickItem*> rows;
+        QTRY_COMPARE((rows = itemsNamed(v.view.rootObject(), QStringLiteral("desktopFeature"))).size(), 2);
+        QCOMPARE(rows[1]->property("title").toString(), QStringLiteral("Paste into the application"));
+        QCOMPARE(rows[1]->property("subtitle").toString(),
+                 QStringLiteral("No virtual keyboard: paste it with Ctrl+V."));
+        QCOMPARE(rows[0]->property("symbol").toString(), QStringLiteral("checkmark.circle.fill"));
+        QCOMPARE(rows[1]->property("symbol").toString(), QStringLiteral("exclamationmark.triangle.fill"));
+        QVERIFY(rows[1]->isVisible() && rows[1]->height() > 0);
+        if (const QByteArray look = qgetenv("VARNOK_LOOK_AT"); !look.isEmpty()) {
+            v.view.grabWindow().save(QString::fromLocal8Bit(look));
+        }
+    }
+
     // The ignore list from the tab: switches, an added application listed once and last, a cancelled
     // choice changing nothing.
     void ignoreApplications()
