@@ -22,7 +22,13 @@ cleanup() {
 }
 trap cleanup EXIT
 
-fail() { echo "app-shell: $*"; exit 1; }
+fail() {
+    echo "app-shell: $*"
+    echo "visible windows of varnok: $(varnok_windows | tr '\n' ' ')"
+    xwininfo -root -tree | grep -A6 '"panel"' || true
+    tail -20 "${TMPDIR:-/tmp}/varnok-shell.log"
+    exit 1
+}
 # The varnok processes of this test: those that run with its runtime folder. A developer's own varnok on the
 # same machine is not ours to count.
 ours() {
@@ -37,7 +43,7 @@ ours() {
 varnok_windows() { xdotool search --onlyvisible --class varnok 2>/dev/null | sort || true; }
 
 sleep 0.5
-"$app" > "${TMPDIR:-/tmp}/varnok-shell.log" 2>&1 &
+"$app" --verbose > "${TMPDIR:-/tmp}/varnok-shell.log" 2>&1 &
 pid=$!
 
 centre=""
@@ -47,6 +53,14 @@ for _ in $(seq 1 100); do
     sleep 0.1
 done
 [ -n "$centre" ] || fail "the tray icon was not embedded"
+# The tray puts a new icon first at its left end and moves it into place a moment later: the place counts
+# once it holds still.
+for _ in $(seq 1 30); do
+    sleep 0.2
+    settled=$(xsession_tray_icon varnok)
+    [ "$settled" = "$centre" ] && break
+    centre=$settled
+done
 read -r x y <<< "$centre"
 echo "tray icon at $x,$y"
 
@@ -55,6 +69,7 @@ echo "tray icon at $x,$y"
 before=$(varnok_windows)
 menu=""
 for _ in 1 2 3 4 5; do
+    read -r x y <<< "$(xsession_tray_icon varnok)"
     xdotool mousemove "$x" "$y" click 1
     for _ in $(seq 1 40); do
         menu=$(comm -13 <(echo "$before") <(varnok_windows) | head -1)

@@ -1,5 +1,6 @@
 #include "StatusMenu.h"
 
+#include "core/Logging.h"
 #include "keys/KeyCodes.h"
 #include "platform/AccessibilityTrust.h"
 
@@ -33,6 +34,7 @@ void StatusMenu::show(const QIcon& icon)
         // A click opens the menu as a right click does.
         connect(m_tray.get(), &QSystemTrayIcon::activated, this,
                 [this](QSystemTrayIcon::ActivationReason reason) {
+                    qCDebug(lcApp) << "tray icon activated:" << reason;
                     if (reason == QSystemTrayIcon::Trigger) {
                         m_menu->popup(QCursor::pos());
                     }
