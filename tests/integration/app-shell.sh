@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The shell on a desktop with a tray (trayer): the icon is embedded and a click opens its menu with the
-# items; a second start brings up the first instance's settings window and ends with status 0; "Quit varnok"
+# items, "About varnok" among them; a second start brings up the first instance's settings window and ends with status 0; "Quit varnok"
 # in the menu ends the process. With a folder as second argument, screenshots of the tray menu and of the
 # settings window go there, named with the theme given as third argument (Dark by default).
 set -euo pipefail
@@ -92,6 +92,28 @@ if [ -n "$shots" ]; then
 fi
 xdotool key Escape
 sleep 0.3
+
+# "About varnok", the item before "Quit varnok": the tray menu is the application's menu on a desktop
+# without a global menu bar.
+about() { xdotool search --onlyvisible --name '^varnok$' 2>/dev/null | head -1 || true; }
+xdotool mousemove "$x" "$y" click 1
+sleep 0.5
+xdotool key Up Up Return
+panel=""
+for _ in $(seq 1 50); do
+    panel=$(about)
+    [ -n "$panel" ] && break
+    sleep 0.1
+done
+[ -n "$panel" ] || fail "\"About varnok\" did not open the About panel"
+sleep 0.5
+[ -n "$shots" ] && import -window "$panel" "$shots/about-${theme,,}.png"
+xdotool windowactivate --sync "$panel" key Return
+for _ in $(seq 1 30); do
+    [ -z "$(about)" ] && break
+    sleep 0.1
+done
+[ -z "$(about)" ] || fail "the About panel did not close"
 
 # A second start: the settings window of the first instance comes up, the second process ends with 0.
 status=0

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # The application as a user starts it: it comes up on the display, writes its first-run settings and data
-# folders, survives copies of every kind, and stops cleanly when asked.
+# folders, survives copies of every kind (each with its sound, on a machine without a sound device), stops
+# cleanly when asked, and says nothing on standard error meanwhile.
 set -euo pipefail
 app="$1"
+errors=$(mktemp)
 
-"$app" &
+"$app" 2> "$errors" &
 pid=$!
 trap 'kill $pid 2>/dev/null || true' EXIT
 
@@ -30,8 +32,13 @@ kill -0 "$pid" || { echo "varnok died while capturing"; exit 1; }
 
 kill -TERM "$pid"
 for _ in $(seq 1 50); do
-    kill -0 "$pid" 2>/dev/null || exit 0
+    kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
 done
-echo "varnok did not stop"
-exit 1
+kill -0 "$pid" 2>/dev/null && { echo "varnok did not stop"; exit 1; }
+if [ -s "$errors" ]; then
+    echo "a normal run printed on standard error:"
+    head -20 "$errors"
+    exit 1
+fi
+rm -f "$errors"

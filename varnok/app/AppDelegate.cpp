@@ -8,6 +8,7 @@
 #include "capture/LinkMetadataService.h"
 #include "capture/PasteboardMonitor.h"
 #include "capture/TextPayloadBuilder.h"
+#include "core/Logging.h"
 #include "core/NotificationCenter.h"
 #include "core/Notifications.h"
 #include "deck/DeckCacheManager.h"
@@ -33,6 +34,7 @@
 #include "storage/MediaStorageService.h"
 #include "storage/StoreContainer.h"
 #include "telemetry/TelemetryService.h"
+#include "theme/DeckTheme.h"
 #include "theme/Icons.h"
 
 #include <QApplication>
@@ -52,22 +54,19 @@
 namespace {
 }
 
-QString AppDelegate::launchAlertText()
+QString AppDelegate::launchAlertText(const QString& missing)
 {
-    return QStringLiteral(
-        "varnok requires macOS Accessibility permission to automatically paste clipboard items into "
-        "your active applications (Chrome, Cursor, Slack, etc.).\n\nYou can still copy items to "
-        "your clipboard, but to enable automatic Ctrl+V pasting, please enable varnok in:\nSystem "
-        "Settings > Privacy & Security > Accessibility.");
+    return missing +
+           QStringLiteral("\n\nYou can still use varnok: a clip you choose is put on your clipboard, "
+                          "and you paste it with Ctrl+V. Privacy Settings shows what this desktop "
+                          "offers.");
 }
 
-QString AppDelegate::blockedNoticeText()
+QString AppDelegate::blockedNoticeText(const QString& missing)
 {
-    return QStringLiteral(
-        "The selected item was copied to your clipboard, but could not be pasted automatically "
-        "because macOS Accessibility permission is not granted.\n\nYou can press Ctrl+V to paste "
-        "manually right now. To enable automatic pasting in the future, please grant permission in "
-        "System Settings.");
+    return QStringLiteral("The selected item was copied to your clipboard, but could not be pasted "
+                          "automatically.\n\n") +
+           missing + QStringLiteral("\n\nPress Ctrl+V to paste it now.");
 }
 
 AppDelegate::AppDelegate(AppPlatform platform, QObject* parent)
@@ -147,6 +146,12 @@ void AppDelegate::applicationDidFinishLaunching()
 {
     step(QStringLiteral("shared"));
     createServices();
+    // The widget windows (alerts, the About panel, the tray menu) in the theme of the rest.
+    const auto applyWidgetTheme = [this] {
+        QApplication::setPalette(DeckTheme::widgetPalette(m_settings->themeMode() == AppThemeMode::light));
+    };
+    applyWidgetTheme();
+    connect(m_settings.get(), &AppSettings::themeModeChanged, this, applyWidgetTheme);
 
     if (!setupStoreContainer()) {
         // The event loop has not started yet: the quit waits for it.
@@ -192,8 +197,6 @@ void AppDelegate::applicationDidFinishLaunching()
     m_service->registerOn(QDBusConnection::sessionBus());
     m_updates->startDailyBackgroundCheck();
     step(QStringLiteral("updateCheck"));
-    checkAccessibilityPermissionOnLaunch();
-    step(QStringLiteral("permissionCheck"));
     if (const QImage& logo = AppLogo::appLogo(); !logo.isNull()) {
         QGuiApplication::setWindowIcon(QIcon(QPixmap::fromImage(logo)));
         step(QStringLiteral("applicationIcon"));
@@ -206,6 +209,7 @@ void AppDelegate::applicationDidFinishLaunching()
                                .grantPermission = [this] { openAccessibilitySettings(); },
                                .toggleDrawer = [this] { toggleDrawer(); },
                                .openSettings = [this] { openSettings(); },
+                               .about = [this] { showAboutPanel(); },
                                .quit = [this] { quit(); },
                                .shortcutText =
                                    [this] {
@@ -215,6 +219,9 @@ void AppDelegate::applicationDidFinishLaunching()
                            });
     m_statusMenu->show(AppLogo::statusIcon());
     step(QStringLiteral("statusMenu"));
+    // After the tray icon: it shows while the alert waits.
+    checkAccessibilityPermissionOnLaunch();
+    step(QStringLiteral("permissionCheck"));
 }
 
 std::optional<RunningApplication> AppDelegate::previousApp() const
@@ -418,8 +425,10 @@ void AppDelegate::setActivationPolicy(ActivationPolicy policy)
 void AppDelegate::runPermissionAlert(const QString& title, const QString& text, const QString& dismiss)
 {
     setActivationPolicy(ActivationPolicy::regular);
-    const int answer = m_platform.alerts->runModal(
-        Alert{title, text, {openSystemSettingsButton, dismiss}, AppLogo::appLogo()});
+    const QStringList buttons{openPrivacySettingsButton, dismiss};
+    qCInfo(lcApp).noquote() << "alert:" << title << "-" << text.section(u'\n', 0, 0) << "-"
+                            << buttons.join(u'|');
+    const int answer = m_platform.alerts->runModal(Alert{title, text, buttons, AppLogo::appLogo()});
     setActivationPolicy(ActivationPolicy::accessory);
     if (answer == 0) {
         openAccessibilitySettings();
@@ -432,18 +441,25 @@ void AppDelegate::checkAccessibilityPermissionOnLaunch()
         return;
     }
     m_platform.trust->requestTrust();
-    runPermissionAlert(launchAlertTitle, launchAlertText(), QStringLiteral("Later"));
+    runPermissionAlert(launchAlertTitle, launchAlertText(m_platform.trust->missingText()),
+                       QStringLiteral("Later"));
 }
 
 void AppDelegate::showAccessibilityBlockedNotice()
 {
-    runPermissionAlert(blockedNoticeTitle, blockedNoticeText(), QStringLiteral("Got It"));
+    runPermissionAlert(blockedNoticeTitle, blockedNoticeText(m_platform.trust->missingText()),
+                       QStringLiteral("Got It"));
 }
 
 void AppDelegate::openAccessibilitySettings()
 {
     m_platform.trust->requestTrust();
-    m_platform.trust->openSettingsPage();
+    if (!m_platform.trust->openSettingsPage()) {
+        // Linux desktops have no page where such a permission is granted: varnok's own Privacy tab says what
+        // is missing and what varnok does instead.
+        openSettings();
+        NotificationCenter::shared().post(Notifications::varnokSwitchSettingsTab, QStringLiteral("Privacy"));
+    }
 }
 
 void AppDelegate::openSettings()
@@ -475,6 +491,7 @@ void AppDelegate::openSettings()
                                     {QStringLiteral("complete"), feature.complete}});
     }
     model->setDesktopSupport(m_platform.support.session, features);
+    model->setAutoPasteMissing(m_platform.trust->missingText());
     model->setIgnoreApps(new IgnoreAppsViewModel(
         *m_settings, *m_appScanner,
         [window]() -> std::optional<QString> {

@@ -54,12 +54,13 @@ public:
         QString version;
     };
 
-    static inline const QString launchAlertTitle =
-        QStringLiteral("Auto-Paste Blocked: Accessibility Permission Required");
-    static QString launchAlertText();
+    // Where varnok cannot type into other applications: what is missing (the platform's sentence) and what
+    // varnok does instead.
+    static inline const QString launchAlertTitle = QStringLiteral("Auto-Paste Unavailable on This Desktop");
+    static QString launchAlertText(const QString& missing);
     static inline const QString blockedNoticeTitle = QStringLiteral("Auto-Paste Could Not Complete");
-    static QString blockedNoticeText();
-    static inline const QString openSystemSettingsButton = QStringLiteral("Open System Settings");
+    static QString blockedNoticeText(const QString& missing);
+    static inline const QString openPrivacySettingsButton = QStringLiteral("Open Privacy Settings");
     // How soon after the last deletion the store's log and backup are rid of the deleted clips.
     static constexpr int scrubDelayMs = 1500;
     static inline const QString storeBusyAlertTitle = QStringLiteral("Your Clip History Is in Use");

@@ -69,5 +69,6 @@ void StatusMenu::rebuild()
     m_menu->addAction(settingsText, this, run(m_actions.openSettings))
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
     m_menu->addSeparator();
+    m_menu->addAction(aboutText, this, run(m_actions.about));
     m_menu->addAction(quitText, this, run(m_actions.quit))->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 }

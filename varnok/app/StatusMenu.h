@@ -10,8 +10,9 @@ class AccessibilityTrust;
 class QMenu;
 class QSystemTrayIcon;
 
-// varnok's icon in the panel's tray and its menu. The menu is rebuilt each time it is about to show, so
-// the permission warning appears exactly while the permission is missing.
+// varnok's icon in the panel's tray and its menu, which is the application's menu on desktops without a
+// global menu bar. The menu is rebuilt each time it is about to show, so the auto-paste warning appears
+// exactly while varnok cannot type into other applications.
 class StatusMenu : public QObject {
     Q_OBJECT
 public:
@@ -19,16 +20,18 @@ public:
         std::function<void()> grantPermission;
         std::function<void()> toggleDrawer;
         std::function<void()> openSettings;
+        std::function<void()> about;
         std::function<void()> quit;
         // The drawer's shortcut as the menu names it ("Shift+Ctrl+V"), read each time the menu opens.
         std::function<QString()> shortcutText;
     };
 
     static inline const QString warningText =
-        QStringLiteral("⚠️ Auto-Paste Blocked — Grant Permission...");
+        QStringLiteral("⚠️ Auto-Paste Unavailable — Privacy Settings...");
     static inline const QString statusText = QStringLiteral("varnok — Active");
     static QString toggleText(const QString& shortcut);
     static inline const QString settingsText = QStringLiteral("Settings...");
+    static inline const QString aboutText = QStringLiteral("About varnok");
     static inline const QString quitText = QStringLiteral("Quit varnok");
 
     StatusMenu(AccessibilityTrust& trust, Actions actions, QObject* parent = nullptr);

@@ -2,7 +2,8 @@ import QtQuick
 import Varnok.Theme
 import Varnok.Settings
 
-// The Privacy tab: the permission varnok needs to paste, kept current while shown, and four switches.
+// The Privacy tab: whether varnok can paste into other applications, kept current while shown, four
+// switches, and what this desktop lets varnok do.
 Column {
     id: page
 
@@ -80,33 +81,24 @@ Column {
             width: parent.width
             component Divider: Rectangle { width: parent ? parent.width : 0; height: 1; color: DeckTheme.divider }
 
+            // Whether varnok can type Ctrl+V into other applications; where it cannot, what the desktop
+            // lacks and what varnok does instead. There is no permission to grant on Linux, so no button.
             SettingRow {
                 id: permissionRow
                 width: parent.width
-                title: "Accessibility Permission"
+                title: "Auto-Paste"
                 titleAccessory: permissionBadge
-                subtitle: "Required for Ctrl+V auto-paste."
-                Item {
-                    width: Math.max(activeButton.width, openButton.width)
-                    height: 26
-                    PlainButton {
-                        id: activeButton
-                        objectName: "permissionActive"
-                        visible: page.granted
-                        anchors { right: parent.right; verticalCenter: parent.verticalCenter }
-                        enabled: false
-                        opacity: 0.7
-                        text: DeckTheme.symbol("checkmark") + " Active"
-                    }
-                    PlainButton {
-                        id: openButton
-                        objectName: "permissionOpenSettings"
-                        visible: !page.granted
-                        anchors { right: parent.right; verticalCenter: parent.verticalCenter }
-                        prominent: true
-                        text: "Open Settings..."
-                        onClicked: page.viewModel.openAccessibilitySettings()
-                    }
+                subtitle: page.granted
+                    ? "Ctrl+V is typed into the application in front when you choose a clip."
+                    : (page.viewModel ? page.viewModel.autoPasteMissing + " " : "")
+                      + "A chosen clip goes to the clipboard; paste it with Ctrl+V."
+                PlainButton {
+                    id: activeButton
+                    objectName: "permissionActive"
+                    visible: page.granted
+                    enabled: false
+                    opacity: 0.7
+                    text: DeckTheme.symbol("checkmark") + " Active"
                 }
             }
             Divider {}
@@ -215,7 +207,7 @@ Column {
                 }
                 ThemeText {
                     objectName: "permissionBadgeText"
-                    text: page.granted ? "Granted" : "Action Required"
+                    text: page.granted ? "Available" : "Unavailable"
                     font.pixelSize: 10
                     font.weight: Font.DemiBold
                     color: badgeRow.parent.tint

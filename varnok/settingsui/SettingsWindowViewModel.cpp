@@ -1,6 +1,7 @@
 #include "SettingsWindowViewModel.h"
 
 #include "ShortcutRecorder.h"
+#include "core/Logging.h"
 #include "core/NotificationCenter.h"
 #include "core/Notifications.h"
 #include "settings/AppSettings.h"
@@ -82,6 +83,7 @@ void SettingsWindowViewModel::setActiveTab(const QString& tab)
 {
     if (tab != m_activeTab && tabTitles().contains(tab)) {
         m_activeTab = tab;
+        qCDebug(lcApp).noquote() << "settings: tab" << tab;
         Q_EMIT activeTabChanged();
     }
 }

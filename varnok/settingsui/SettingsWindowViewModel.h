@@ -43,6 +43,8 @@ class SettingsWindowViewModel : public QObject {
     // complete}.
     Q_PROPERTY(QString desktopSession READ desktopSession CONSTANT)
     Q_PROPERTY(QVariantList desktopFeatures READ desktopFeatures CONSTANT)
+    // What the desktop lacks while varnok cannot type into other applications.
+    Q_PROPERTY(QString autoPasteMissing READ autoPasteMissing CONSTANT)
 
 public:
     struct Actions {
@@ -78,6 +80,8 @@ public:
         m_desktopSession = session;
         m_desktopFeatures = features;
     }
+    const QString& autoPasteMissing() const { return m_autoPasteMissing; }
+    void setAutoPasteMissing(const QString& text) { m_autoPasteMissing = text; }
     StatisticsViewModel* statistics() const { return m_statistics; }
     void setStatistics(StatisticsViewModel* model) { m_statistics = model; }
     QObject* settingsObject() const;
@@ -111,5 +115,6 @@ private:
     StatisticsViewModel* m_statistics = nullptr;
     QString m_desktopSession;
     QVariantList m_desktopFeatures;
+    QString m_autoPasteMissing;
     Actions m_actions;
 };

@@ -144,6 +144,37 @@ QColor DeckTheme::colorFromHex(const QString& text)
     return QColor(red, green, blue, alpha);
 }
 
+QPalette DeckTheme::widgetPalette(bool light)
+{
+    const QColor window = color(Role::popoverBackground, light);
+    const QColor text = color(Role::textPrimary, light);
+    const QColor control = light ? white() : code("#2C2C30");
+    const QColor accent = code("#0A84FF");
+    QPalette palette(control, window);
+    palette.setColor(QPalette::Window, window);
+    palette.setColor(QPalette::WindowText, text);
+    palette.setColor(QPalette::Base, control);
+    palette.setColor(QPalette::AlternateBase, window);
+    palette.setColor(QPalette::Text, text);
+    palette.setColor(QPalette::Button, control);
+    palette.setColor(QPalette::ButtonText, text);
+    palette.setColor(QPalette::ToolTipBase, control);
+    palette.setColor(QPalette::ToolTipText, text);
+    palette.setColor(QPalette::PlaceholderText, color(Role::textTertiary, light));
+    palette.setColor(QPalette::Highlight, accent);
+    palette.setColor(QPalette::HighlightedText, white());
+    palette.setColor(QPalette::Link, accent);
+    palette.setColor(QPalette::Light, light ? white() : code("#3A3A3E"));
+    palette.setColor(QPalette::Midlight, light ? code("#E5E5EA") : code("#333337"));
+    palette.setColor(QPalette::Mid, light ? code("#C7C7CC") : code("#48484A"));
+    palette.setColor(QPalette::Dark, light ? code("#A0A0A5") : code("#121214"));
+    palette.setColor(QPalette::Shadow, black(light ? 0.3 : 0.6));
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+        palette.setColor(QPalette::Disabled, role, color(Role::textTertiary, light));
+    }
+    return palette;
+}
+
 QColor DeckTheme::color(Role role, bool light)
 {
     switch (role) {

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QObject>
+#include <QPalette>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
@@ -92,6 +93,8 @@ public:
     // blue).
     static QColor colorFromHex(const QString& code);
     static QColor color(Role role, bool light);
+    // The colours of the widget windows (alerts, the About panel, the tray menu, file choosers) in a theme.
+    static QPalette widgetPalette(bool light);
     static const QList<QColor>& accentPalette();
 
     Q_INVOKABLE QColor hex(const QString& code) const { return colorFromHex(code); }

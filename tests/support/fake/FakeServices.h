@@ -38,9 +38,10 @@ public:
     bool openSettingsPage() override
     {
         ++settingsPageOpened;
-        return true;
+        return hasSettingsPage;
     }
     bool trusted = true;
+    bool hasSettingsPage = true;
     int requests = 0;
     int settingsPageOpened = 0;
 };

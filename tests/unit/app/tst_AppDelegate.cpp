@@ -12,6 +12,7 @@
 #include "settings/AppSettings.h"
 #include "settings/UserDefaults.h"
 #include "settingsui/SettingsWindow.h"
+#include "settingsui/SettingsWindowViewModel.h"
 #include "storage/StoreContainer.h"
 #include "telemetry/TelemetryService.h"
 #include "theme/DeckTheme.h"
@@ -48,6 +49,16 @@ public:
 };
 
 // The menu as lines: "-" for a separator, "(text)" for a disabled item, "text [keys]" with a shortcut.
+QWidget* findTopLevel(const QString& name)
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == name) {
+            return widget;
+        }
+    }
+    return nullptr;
+}
+
 QStringList lines(const QList<QAction*>& actions)
 {
     QStringList out;
@@ -131,7 +142,7 @@ private Q_SLOTS:
         QCOMPARE(f.delegate->startupSteps(),
                  (QStringList{"shared", "store", "deckPanel", "deckPanelWarmUp", "hotKeyAction",
                               "hotKeyStart", "activationObserver", "monitor", "telemetry", "updateCheck",
-                              "permissionCheck", "applicationIcon", "applicationMenu", "statusMenu"}));
+                              "applicationIcon", "applicationMenu", "statusMenu", "permissionCheck"}));
         QVERIFY(f.hotKeys->isRegistered(Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier));
         // Trusted: no alert and no change of policy.
         QVERIFY(f.alerts->shown.isEmpty());
@@ -181,7 +192,7 @@ private Q_SLOTS:
             QCOMPARE(f.delegate->startupSteps(), QStringList{"shared"});
             QVERIFY(!f.delegate->statusMenu());
         } else {
-            QCOMPARE(f.delegate->startupSteps().last(), QStringLiteral("statusMenu"));
+            QCOMPARE(f.delegate->startupSteps().last(), QStringLiteral("permissionCheck"));
             QCOMPARE(f.delegate->deck().items().size(), 1);
         }
     }
@@ -223,14 +234,15 @@ private Q_SLOTS:
         f.delegate->applicationDidFinishLaunching();
         QMenu* menu = f.delegate->statusMenu()->menu();
         const QStringList trusted{"(varnok — Active)",    "-", "Toggle Deck (Shift+Ctrl+V)",
-                                  "Settings... [Ctrl+,]", "-", "Quit varnok [Ctrl+Q]"};
+                                  "Settings... [Ctrl+,]", "-", "About varnok",
+                                  "Quit varnok [Ctrl+Q]"};
         QCOMPARE(lines(menu->actions()), trusted);
 
         // The warning appears when the check fails at the moment the menu is about to show.
         f.trust->trusted = false;
         Q_EMIT menu->aboutToShow();
         QCOMPARE(lines(menu->actions()),
-                 (QStringList{"⚠️ Auto-Paste Blocked — Grant Permission...", "-"} + trusted));
+                 (QStringList{"⚠️ Auto-Paste Unavailable — Privacy Settings...", "-"} + trusted));
         menu->actions().first()->trigger();
         QCOMPARE(f.trust->settingsPageOpened, 1);
         QCOMPARE(f.trust->requests, 1);
@@ -248,40 +260,74 @@ private Q_SLOTS:
         // "Settings..." opens the window.
         menu->actions().at(3)->trigger();
         QVERIFY(f.delegate->settingsWindow());
+
+        // The tray menu is the application's menu where there is no global menu bar: it has the About panel.
+        menu->actions().at(5)->trigger();
+        QWidget* about = nullptr;
+        QTRY_VERIFY((about = findTopLevel("aboutPanel")) && about->isVisible());
+        about->close();
+
+        // Where the system has no page for the permission (any Linux desktop), the warning opens varnok's own
+        // Privacy tab, which says what is missing.
+        f.delegate->closeSettings();
+        f.trust->hasSettingsPage = false;
+        f.trust->trusted = false;
+        Q_EMIT menu->aboutToShow();
+        menu->actions().first()->trigger();
+        QVERIFY(f.delegate->settingsWindow());
+        QCOMPARE(f.delegate->settingsWindow()->findChild<SettingsWindowViewModel*>()->activeTab(),
+                 QStringLiteral("Privacy"));
     }
 
     void launchAlert_data()
     {
         QTest::addColumn<int>("answer");
         QTest::addColumn<int>("settingsPagesOpened");
-        QTest::newRow("Open System Settings") << 0 << 1;
-        QTest::newRow("Later") << 1 << 0;
+        QTest::addColumn<bool>("systemPage"); // the system has a page for the permission
+        QTest::newRow("Open Privacy Settings") << 0 << 1 << true;
+        QTest::newRow("Open Privacy Settings, varnok's own") << 0 << 1 << false;
+        QTest::newRow("Later") << 1 << 0 << false;
     }
 
     void launchAlert()
     {
         QFETCH(int, answer);
         QFETCH(int, settingsPagesOpened);
+        QFETCH(bool, systemPage);
         AppFixture f(false, answer);
+        f.trust->hasSettingsPage = systemPage;
+        bool trayWhileShown = false;
+        f.alerts->onShow = [&](const Alert&) {
+            trayWhileShown = f.delegate->statusMenu() != nullptr;
+            return answer;
+        };
         f.delegate->applicationDidFinishLaunching();
         QCOMPARE(f.alerts->shown.size(), 1);
         const Alert& alert = f.alerts->shown.first();
-        QCOMPARE(alert.title, QStringLiteral("Auto-Paste Blocked: Accessibility Permission Required"));
-        QVERIFY(alert.informativeText.startsWith(
-            "varnok requires macOS Accessibility permission to automatically paste clipboard items"));
-        QVERIFY(alert.informativeText.contains(
-            "\n\nYou can still copy items to your clipboard, but to enable "
-            "automatic Ctrl+V pasting, please enable varnok in:\nSystem Settings "
-            "> Privacy & Security > Accessibility."));
-        QCOMPARE(alert.buttons, (QStringList{"Open System Settings", "Later"}));
+        QCOMPARE(alert.title, QStringLiteral("Auto-Paste Unavailable on This Desktop"));
+        QCOMPARE(
+            alert.informativeText,
+            f.trust->missingText() +
+                "\n\nYou can still use varnok: a clip you choose is put on your clipboard, and you paste "
+                "it with Ctrl+V. Privacy Settings shows what this desktop offers.");
+        QCOMPARE(alert.buttons, (QStringList{"Open Privacy Settings", "Later"}));
         QVERIFY(!alert.icon.isNull());
         QCOMPARE(f.alerts->policyWhileShown, QList<int>{int(AppDelegate::ActivationPolicy::regular)});
-        QCOMPARE(f.delegate->activationPolicy(), AppDelegate::ActivationPolicy::accessory);
+        // Where the system has no such page (Linux), the button opens varnok's own Privacy tab.
+        const bool ownTab = answer == 0 && !systemPage;
+        QCOMPARE(f.delegate->activationPolicy(),
+                 ownTab ? AppDelegate::ActivationPolicy::regular : AppDelegate::ActivationPolicy::accessory);
         QCOMPARE(f.trust->settingsPageOpened, settingsPagesOpened);
         // The system was asked to list varnok before the alert, and again when its page was opened.
         QCOMPARE(f.trust->requests, 1 + settingsPagesOpened);
-        // The rest of the start-up ran after the answer.
-        QCOMPARE(f.delegate->startupSteps().last(), QStringLiteral("statusMenu"));
+        // The tray icon was there while the alert waited; the start-up ended with the answer.
+        QVERIFY(trayWhileShown);
+        QCOMPARE(f.delegate->startupSteps().last(), QStringLiteral("permissionCheck"));
+        QCOMPARE(f.delegate->settingsWindow() != nullptr, ownTab);
+        if (ownTab) {
+            QCOMPARE(f.delegate->settingsWindow()->findChild<SettingsWindowViewModel*>()->activeTab(),
+                     QStringLiteral("Privacy"));
+        }
     }
 
     void blockedPasteNotice()
@@ -292,13 +338,11 @@ private Q_SLOTS:
         QCOMPARE(f.alerts->shown.size(), 1);
         const Alert& alert = f.alerts->shown.first();
         QCOMPARE(alert.title, QStringLiteral("Auto-Paste Could Not Complete"));
-        QCOMPARE(alert.informativeText,
-                 QStringLiteral(
-                     "The selected item was copied to your clipboard, but could not be pasted "
-                     "automatically because macOS Accessibility permission is not granted.\n\nYou can "
-                     "press Ctrl+V to paste manually right now. To enable automatic pasting in the future, "
-                     "please grant permission in System Settings."));
-        QCOMPARE(alert.buttons, (QStringList{"Open System Settings", "Got It"}));
+        QCOMPARE(
+            alert.informativeText,
+            "The selected item was copied to your clipboard, but could not be pasted automatically.\n\n" +
+                f.trust->missingText() + "\n\nPress Ctrl+V to paste it now.");
+        QCOMPARE(alert.buttons, (QStringList{"Open Privacy Settings", "Got It"}));
         QCOMPARE(f.alerts->policyWhileShown, QList<int>{int(AppDelegate::ActivationPolicy::regular)});
         QCOMPARE(f.delegate->activationPolicy(), AppDelegate::ActivationPolicy::accessory);
         QCOMPARE(f.trust->settingsPageOpened, 0);

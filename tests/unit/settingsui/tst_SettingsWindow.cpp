@@ -275,28 +275,36 @@ private Q_SLOTS:
         QCOMPARE(names(f.recorder.keycaps()), caps);
     }
 
-    // The Privacy page asks for the permission again every second while shown: granting or revoking it
-    // turns the badge and the button without any other action.
+    // Auto-paste as the Privacy tab shows it, asked again every second while shown: where varnok cannot
+    // type, what the desktop lacks and what varnok does instead, and no button (nothing to grant on Linux).
     void privacyBadgeFollowsThePermission()
     {
         SettingsFixture f;
         f.env.trust.trusted = false;
         f.env.settings().refreshAccessibilityStatus();
+        f.model.setAutoPasteMissing(QStringLiteral("This X server has no XTest extension."));
         f.model.setActiveTab(QStringLiteral("Privacy"));
         ViewUnderTest v(f.model);
         QVERIFY(QTest::qWaitForWindowExposed(&v.view));
         QTRY_VERIFY(v.find("permissionBadgeText"));
-        QCOMPARE(v.find("permissionBadgeText")->property("text").toString(),
-                 QStringLiteral("Action Required"));
-        QVERIFY(v.find("permissionOpenSettings")->isVisible());
+        QCOMPARE(v.find("permissionBadgeText")->property("text").toString(), QStringLiteral("Unavailable"));
+        const auto subtitles = [&] {
+            QStringList texts;
+            for (QQuickItem* item : itemsNamed(v.view.rootObject(), QStringLiteral("rowSubtitle"))) {
+                texts << item->property("text").toString();
+            }
+            return texts;
+        };
+        QVERIFY(subtitles().contains(QStringLiteral("This X server has no XTest extension. A chosen clip "
+                                                    "goes to the clipboard; paste it with Ctrl+V.")));
+        QVERIFY(!v.find("permissionActive")->isVisible());
         f.env.trust.trusted = true;
         QTRY_COMPARE_WITH_TIMEOUT(v.find("permissionBadgeText")->property("text").toString(),
-                                  QStringLiteral("Granted"), 2500);
+                                  QStringLiteral("Available"), 2500);
         QVERIFY(v.find("permissionActive")->isVisible());
-        QVERIFY(!v.find("permissionOpenSettings")->isVisible());
         f.env.trust.trusted = false;
         QTRY_COMPARE_WITH_TIMEOUT(v.find("permissionBadgeText")->property("text").toString(),
-                                  QStringLiteral("Action Required"), 2500);
+                                  QStringLiteral("Unavailable"), 2500);
     }
 
     // The Privacy tab says what the desktop lets varnok do, and what varnok does instead where it lacks

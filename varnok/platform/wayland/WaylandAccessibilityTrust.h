@@ -11,6 +11,12 @@ public:
     {
     }
     bool isTrusted() const override { return m_hasVirtualKeyboard; }
+    QString missingText() const override
+    {
+        return QStringLiteral(
+            "This desktop offers no virtual keyboard, through which varnok types Ctrl+V into "
+            "other applications.");
+    }
 
 private:
     bool m_hasVirtualKeyboard;

@@ -6,4 +6,9 @@
 class X11AccessibilityTrust : public AccessibilityTrust {
 public:
     bool isTrusted() const override;
+    QString missingText() const override
+    {
+        return QStringLiteral("This X server has no XTest extension, through which varnok types Ctrl+V into "
+                              "other applications.");
+    }
 };

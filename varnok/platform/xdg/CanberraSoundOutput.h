@@ -19,6 +19,12 @@ public:
     static QString defaultFolder();
     void play(const QString& name) override;
 
+    // Whether anything can play a sound: a sound server (`pulseServer` named, or a PulseAudio or PipeWire
+    // socket in the runtime folder) or a sound card that ALSA lists in `cardsFile`. Without one, the sound
+    // library would only fill standard error with the sound system's complaints.
+    static bool hasSoundOutput(const QString& runtimeDir, const QString& cardsFile,
+                               const QString& pulseServer);
+
 private:
     QString m_folder;
     ca_context* m_context = nullptr;
