@@ -8,7 +8,7 @@ trap 'rm -rf "$prefix"' EXIT
 fail() { echo "install: $*"; exit 1; }
 
 cmake --install "$build" --prefix "$prefix" > /dev/null
-for file in bin/varnok share/man/man1/varnok.1 share/bash-completion/completions/varnok \
+for file in bin/varnok share/man/man1/varnok.1.gz share/bash-completion/completions/varnok \
             share/applications/varnok.desktop; do
     [ -f "$prefix/$file" ] || fail "$file was not installed"
 done

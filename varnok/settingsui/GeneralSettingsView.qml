@@ -233,10 +233,14 @@ Column {
                 symbol: "arrow.triangle.2.circlepath"; accent: DeckTheme.appleBlue
                 title: "Software Updates"
                 detail: page.updates ? "v" + page.updates.currentVersion + " (" + page.updates.currentBuild + ")" : ""
-                subtitle: page.updates ? page.updates.statusText : ""
+                // Where the system's package manager updates varnok, the card says so instead of offering to.
+                subtitle: !page.updates ? ""
+                          : page.updates.updatesItself ? page.updates.statusText
+                          : page.updates.kind === "updateAvailable" ? page.updates.statusText + " " + page.updates.packageManagerNote
+                          : page.updates.statusText !== "" ? page.updates.statusText : page.updates.packageManagerNote
                 subtitleWeight: !page.updates ? Font.Normal : page.updates.statusWeight === "semibold" ? Font.DemiBold
                                 : page.updates.statusWeight === "medium" ? Font.Medium : Font.Normal
-                subtitleColor: !page.updates ? DeckTheme.textSecondary : page.updates.statusColor === "green" ? DeckTheme.appleGreen
+                subtitleColor: !page.updates || page.updates.statusText === "" ? DeckTheme.textSecondary : page.updates.statusColor === "green" ? DeckTheme.appleGreen
                                : page.updates.statusColor === "red" ? DeckTheme.appleRed : DeckTheme.appleBlue
                 Item {
                     width: Math.max(80, updateNow.visible ? updateNow.width : checkNow.width)
@@ -245,17 +249,16 @@ Column {
                         id: updateNow
                         objectName: "updateNowButton"
                         anchors { right: parent.right; verticalCenter: parent.verticalCenter }
-                        visible: page.updates && page.updates.kind === "updateAvailable"
+                        visible: page.updates && page.updates.kind === "updateAvailable" && page.updates.updatesItself
                         prominent: true
                         text: "Update Now"
                         fontWeight: Font.DemiBold
                         onClicked: page.updates.updateNow()
                     }
-                    BusyIndicator {
+                    Spinner {
+                        objectName: "generalUpdateSpinner"
                         anchors.centerIn: parent
                         visible: page.updates && ["downloading", "checking", "installing", "readyToRestart"].indexOf(page.updates.kind) >= 0
-                        running: visible
-                        scale: 0.7
                     }
                     PlainButton {
                         id: checkNow

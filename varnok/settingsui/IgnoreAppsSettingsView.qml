@@ -61,12 +61,22 @@ Column {
         color: DeckTheme.settingsCard
         border.color: DeckTheme.settingsCardBorder
         clip: true
-        ThemeText {
+        Row {
             visible: !page.model || !page.model.scanned
             anchors.centerIn: parent
-            text: "Scanning for sensitive applications..."
-            font.pixelSize: 11
-            color: DeckTheme.textTertiary
+            spacing: 8
+            Spinner {
+                objectName: "scanSpinner"
+                anchors.verticalCenter: parent.verticalCenter
+                width: 14
+                height: 14
+            }
+            ThemeText {
+                anchors.verticalCenter: parent.verticalCenter
+                text: "Scanning for sensitive applications..."
+                font.pixelSize: 11
+                color: DeckTheme.textTertiary
+            }
         }
         ListView {
             id: list

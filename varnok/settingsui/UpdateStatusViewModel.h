@@ -27,6 +27,9 @@ class UpdateStatusViewModel : public QObject {
     Q_PROPERTY(QString releaseNotes READ releaseNotes NOTIFY changed)
     Q_PROPERTY(QString currentVersion READ currentVersion CONSTANT)
     Q_PROPERTY(QString currentBuild READ currentBuild CONSTANT)
+    // False where the system's package manager updates varnok: the pages offer no "Update Now" and say so.
+    Q_PROPERTY(bool updatesItself READ updatesItself CONSTANT)
+    Q_PROPERTY(QString packageManagerNote READ packageManagerNote CONSTANT)
 
 public:
     explicit UpdateStatusViewModel(UpdateManager& updates, QObject* parent = nullptr);
@@ -52,6 +55,10 @@ public:
     QString releaseNotes() const { return m_updates.status().info.releaseNotes; }
     QString currentVersion() const { return m_updates.currentVersion(); }
     QString currentBuild() const { return QString::number(m_updates.currentBuildNumber()); }
+    bool updatesItself() const { return m_updates.updatesItself(); }
+    static inline const QString packageManagerText =
+        QStringLiteral("Updates come from your system's package manager.");
+    QString packageManagerNote() const { return packageManagerText; }
 
     Q_INVOKABLE void checkNow();
     Q_INVOKABLE void updateNow();

@@ -41,6 +41,15 @@ Column {
                     font.weight: Font.Medium
                     color: DeckTheme.textSecondary
                 }
+                ThemeText {
+                    objectName: "packageManagerNote"
+                    visible: page.updates !== null && !page.updates.updatesItself
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    topPadding: 4
+                    text: page.updates ? page.updates.packageManagerNote : ""
+                    font.pixelSize: 11
+                    color: DeckTheme.textTertiary
+                }
             }
             // The status area.
             Item {
@@ -62,7 +71,10 @@ Column {
                         visible: page.kind === "checking" || page.kind === "installing"
                         anchors.horizontalCenter: parent.horizontalCenter
                         spacing: 8
-                        BusyIndicator { running: parent.visible; width: 22; height: 22 }
+                        Spinner {
+                            objectName: "updatesSpinner"
+                            anchors.verticalCenter: parent.verticalCenter
+                        }
                         ThemeText {
                             anchors.verticalCenter: parent.verticalCenter
                             text: page.kind === "checking" ? "Checking for updates..." : "Installing update..."
@@ -97,7 +109,8 @@ Column {
                         onClicked: page.updates.checkNow()
                     }
                     PlainButton {
-                        visible: page.kind === "updateAvailable"
+                        objectName: "updatesUpdateNow"
+                        visible: page.kind === "updateAvailable" && page.updates.updatesItself
                         anchors.horizontalCenter: parent.horizontalCenter
                         prominent: true
                         fontSize: 12

@@ -356,6 +356,11 @@ void UpdateManager::checkForUpdates(bool manual)
 
 void UpdateManager::downloadAndInstall(const AppUpdateInfo& info)
 {
+    if (!updatesItself()) {
+        qCInfo(lcUpdate)
+            << "this installation is updated by the system's package manager: nothing downloaded";
+        return;
+    }
     // One installation at a time: two would replace the same bundle at once.
     if (m_status.kind == UpdateCheckStatus::Kind::downloading ||
         m_status.kind == UpdateCheckStatus::Kind::installing) {

@@ -145,11 +145,19 @@ public:
     QString currentVersion() const { return m_options.currentVersion; }
     qint64 currentBuildNumber() const { return m_options.currentBuildNumber; }
     bool hasBackgroundTimer() const { return m_backgroundTimer != nullptr; }
+    // Whether this installation replaces itself with a newer release: a bundle, of a build with the key that
+    // releases are signed with. Any other (a package of the system, a build without the key) is updated by
+    // whatever installed it; the check still says when a newer release exists, and nothing is downloaded.
+    bool updatesItself() const
+    {
+        return !m_options.publicKey.isEmpty() && !m_options.installedBundlePath.isEmpty();
+    }
     // The code of the last installation failure in the update domain; 0 for the system's own errors.
     int lastErrorCode() const { return m_lastErrorCode; }
 
     void startDailyBackgroundCheck();
     void checkForUpdates(bool manual);
+    // Nothing at all where the installation does not update itself.
     void downloadAndInstall(const AppUpdateInfo& info);
 
     // What the hourly timer does each time it fires.

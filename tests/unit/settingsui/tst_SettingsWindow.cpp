@@ -1,3 +1,4 @@
+#include "LocalHttpServer.h"
 #include "QuickSupport.h"
 #include "TestSupport.h"
 #include "core/Notifications.h"
@@ -6,6 +7,8 @@
 #include "settingsui/SettingsWindowViewModel.h"
 #include "settingsui/ShortcutRecorder.h"
 #include "settingsui/StatisticsViewModel.h"
+#include "settingsui/UpdateStatusViewModel.h"
+#include "theme/DeckTheme.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -432,6 +435,57 @@ private Q_SLOTS:
 
     // A theme card sets the theme under a short cross-fade from a picture of the old colours; the picture
     // is gone once the fade ends.
+    // While the updater waits for its feed, both pages that show it have a spinner, and the spinner stands
+    // out from the page in either theme.
+    void spinnersWhileWaiting()
+    {
+        LocalHttpServer feed([](const LocalHttpServer::Request&) {
+            LocalHttpServer::Response never;
+            never.hang = true;
+            return never;
+        });
+        SettingsFixture f;
+        f.env.defaults->set(UpdateManager::feedURLKey, feed.url(QStringLiteral("/appcast.json")).toString());
+        FakeUpdateInstaller installer;
+        UpdateManager updates(f.env.settings(), *f.env.defaults, installer,
+                              UpdateManager::Options{.currentBuildNumber = 10,
+                                                     .currentVersion = QStringLiteral("1.4.0"),
+                                                     .publicKey = {},
+                                                     .installedBundlePath = {},
+                                                     .terminate = {},
+                                                     .copyItem = {}});
+        UpdateStatusViewModel status(updates);
+        SettingsWindowViewModel model(f.env.settings(), f.env.notifications, QStringLiteral("1.4.0"),
+                                      &f.recorder, &status, {});
+        status.checkNow();
+        QTRY_COMPARE(status.kind(), QStringLiteral("checking"));
+        const auto luminance = [](const QColor& c) {
+            return 0.2126 * c.redF() + 0.7152 * c.greenF() + 0.0722 * c.blueF();
+        };
+        for (const bool light : {false, true}) {
+            f.env.settings().setThemeMode(light ? AppThemeMode::light : AppThemeMode::dark);
+            for (const auto& [tab, name] :
+                 {std::pair{"Updates", "updatesSpinner"}, {"General", "generalUpdateSpinner"}}) {
+                model.setActiveTab(QString::fromLatin1(tab));
+                ViewUnderTest v(model);
+                DeckTheme::useSettings(*v.view.engine(), &f.env.settings());
+                QVERIFY(QTest::qWaitForWindowExposed(&v.view));
+                QQuickItem* spinner = nullptr;
+                QTRY_VERIFY((spinner = v.find(QString::fromLatin1(name))) && spinner->isVisible() &&
+                            spinner->width() > 0);
+                const QColor ink = spinner->property("color").value<QColor>();
+                const QColor page = DeckTheme::color(DeckTheme::Role::settingsBackground, light);
+                QVERIFY2(std::abs(luminance(ink) - luminance(page)) > 0.5,
+                         qPrintable(QStringLiteral("%1 on %2").arg(ink.name(QColor::HexArgb), page.name())));
+                const QByteArray look = qgetenv("VARNOK_LOOK_AT");
+                if (!look.isEmpty() && QLatin1String(tab) == QLatin1String("Updates")) {
+                    QTest::qWait(300);
+                    v.view.grabWindow().save(QString::fromLocal8Bit(look).arg(light ? "light" : "dark"));
+                }
+            }
+        }
+    }
+
     void themeCards()
     {
         SettingsFixture f;

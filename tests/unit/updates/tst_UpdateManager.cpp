@@ -430,6 +430,48 @@ private Q_SLOTS:
         QCOMPARE(first.manager->status().kind, UpdateCheckStatus::Kind::updateAvailable);
     }
 
+    // A package of the system, or a build without the key releases are signed with: the check still tells
+    // of a newer release, but nothing is ever downloaded or replaced, whatever is asked.
+    void packageInstallsNeverUpdateThemselves_data()
+    {
+        QTest::addColumn<bool>("bundle");
+        QTest::addColumn<bool>("key");
+        QTest::newRow("installed as a package") << false << true;
+        QTest::newRow("built without the key") << true << false;
+    }
+    void packageInstallsNeverUpdateThemselves()
+    {
+        QFETCH(bool, bundle);
+        QFETCH(bool, key);
+        UpdateFixture f;
+        UpdateManager::Options options = f.options();
+        if (!bundle) {
+            options.installedBundlePath.clear();
+        }
+        if (!key) {
+            options.publicKey.clear();
+        }
+        f.replaceManager(options);
+        QVERIFY(!f.manager->updatesItself());
+        const AppUpdateInfo info = f.release(makeArchive(goodBundle()));
+        f.setFeed(200, QJsonDocument(info.toJson()).toJson());
+        f.manager->checkForUpdates(true);
+        QVERIFY(f.waitUntilSettled());
+        QCOMPARE(f.manager->status().kind, UpdateCheckStatus::Kind::updateAvailable);
+        f.manager->downloadAndInstall(info);
+        QTest::qWait(300);
+        QCOMPARE(f.manager->status().kind, UpdateCheckStatus::Kind::updateAvailable);
+        for (const auto& request : f.server.requests) {
+            QCOMPARE(request.path, QByteArray("/appcast.json"));
+        }
+        QCOMPARE(readFile(f.installed + "/bin/varnok"), QByteArray("old program"));
+        QVERIFY(f.launches.isEmpty());
+        QCOMPARE(f.terminations, 0);
+        // A bundle of a build with the key updates itself.
+        f.replaceManager(f.options());
+        QVERIFY(f.manager->updatesItself());
+    }
+
     void installsASignedRelease()
     {
         UpdateFixture f;
