@@ -110,6 +110,22 @@ if grep -rl --binary-files=text "$secret" "$data" >/dev/null 2>&1; then
     echo "the deleted clip's text is still on disk: $(grep -rl --binary-files=text "$secret" "$data")"
     exit 1
 fi
+# The Delete key deletes the selected card as Backspace does.
+copy_and_wait 'deleted with the Delete key'
+xdotool key ctrl+shift+v
+for _ in $(seq 1 50); do
+    [ -n "$(xdotool search --onlyvisible --name '^varnok$' 2>/dev/null)" ] && break
+    sleep 0.1
+done
+sleep 0.5
+xdotool key Delete
+sleep 0.3
+xdotool key Escape
+for _ in $(seq 1 50); do
+    stored 'deleted with the Delete key' || break
+    sleep 0.1
+done
+stored 'deleted with the Delete key' && { echo "Delete did not delete the selected card"; exit 1; }
 stop
 if grep -rl --binary-files=text "$secret" "$data" >/dev/null 2>&1; then
     echo "the deleted clip's text is on disk after a quit"

@@ -67,6 +67,7 @@ std::optional<DrawerKeyCommand> DrawerKeyCommand::forKey(quint16 keyCode, quint3
     case KeyCodes::returnKey:
         return DrawerKeyCommand{(modifiers & KeyCodes::shiftMask) ? Kind::pastePlain : Kind::paste};
     case KeyCodes::deleteKey:
+    case KeyCodes::forwardDeleteKey: // Linux keyboards: Delete does what Backspace does
         return DrawerKeyCommand{Kind::deleteBackward};
     default:
         break;

@@ -18,8 +18,8 @@ struct DrawerKeyCommand {
         moveRight,      // →
         paste,          // Return
         pastePlain,     // Shift+Return
-        deleteBackward, // Backspace: the search's last character, or the selected card when there is no
-                        // search
+        deleteBackward, // Backspace or Delete: the search's last character, or the selected card when there
+                        // is no search
         type,           // printable text without Command or Control: `text` goes into the search
     };
     Kind kind;

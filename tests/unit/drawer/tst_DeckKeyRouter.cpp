@@ -42,6 +42,10 @@ private Q_SLOTS:
                                                  << QStringList{"focus", "varnok.focusSearch"};
         QTest::newRow("Delete with no search")
             << "" << QList<Press>{{51}} << QList<bool>{true} << "" << QStringList{"varnok.deleteSelected"};
+        QTest::newRow("the Delete key as Backspace")
+            << "ab" << QList<Press>{{117}, {117}, {117}} << QList<bool>{true, true, true} << ""
+            << QStringList{"focus", "varnok.focusSearch", "focus", "varnok.focusSearch",
+                           "varnok.deleteSelected"};
         QTest::newRow("quick paste and pin")
             << "" << QList<Press>{{20, command}, {35, command}} << QList<bool>{true, true} << ""
             << QStringList{"varnok.quickPaste 3", "varnok.togglePin"};
