@@ -36,7 +36,8 @@ wait_for() { # CONDITION MESSAGE
     fail "$2"
 }
 
-xdpyinfo | grep -q XTEST && fail "the X server has XTest"
+extensions=$(xdpyinfo)
+[[ "$extensions" == *XTEST* ]] && fail "the X server has XTest"
 # A session bus of the test's own, for `varnok settings`.
 dbus-daemon --session --address="$DBUS_SESSION_BUS_ADDRESS" --nofork --nopidfile > /dev/null 2>&1 &
 bus=$!
