@@ -89,43 +89,34 @@ copy_and_wait 'after the lock'
 
 # A secret copied and deleted in the drawer: within seconds no file of ours holds it (store, log, backup),
 # and still none after a quit.
+# Copies TEXT, deletes it in the drawer with KEY (it is the selected card, the newest) and waits until the
+# store no longer has it; fails when it stays.
+delete_in_drawer() { # KEY TEXT
+    copy_and_wait "$2"
+    xdotool key ctrl+shift+v
+    for _ in $(seq 1 50); do
+        [ -n "$(xdotool search --onlyvisible --name '^varnok$' 2>/dev/null)" ] && break
+        sleep 0.1
+    done
+    sleep 0.5
+    xdotool key "$1"
+    sleep 0.3
+    xdotool key Escape
+    for _ in $(seq 1 50); do
+        stored "$2" || return 0
+        sleep 0.1
+    done
+    ! stored "$2"
+}
 secret="a secret to forget $RANDOM$RANDOM"
-copy_and_wait "$secret"
-xdotool key ctrl+shift+v
-for _ in $(seq 1 50); do
-    [ -n "$(xdotool search --onlyvisible --name '^varnok$' 2>/dev/null)" ] && break
-    sleep 0.1
-done
-sleep 0.5
-xdotool key BackSpace
-sleep 0.3
-xdotool key Escape
-for _ in $(seq 1 50); do
-    stored "$secret" || break
-    sleep 0.1
-done
-stored "$secret" && { echo "the deleted clip is still in the store"; exit 1; }
+delete_in_drawer BackSpace "$secret" || { echo "the deleted clip is still in the store"; exit 1; }
 sleep 4
 if grep -rl --binary-files=text "$secret" "$data" >/dev/null 2>&1; then
     echo "the deleted clip's text is still on disk: $(grep -rl --binary-files=text "$secret" "$data")"
     exit 1
 fi
 # The Delete key deletes the selected card as Backspace does.
-copy_and_wait 'deleted with the Delete key'
-xdotool key ctrl+shift+v
-for _ in $(seq 1 50); do
-    [ -n "$(xdotool search --onlyvisible --name '^varnok$' 2>/dev/null)" ] && break
-    sleep 0.1
-done
-sleep 0.5
-xdotool key Delete
-sleep 0.3
-xdotool key Escape
-for _ in $(seq 1 50); do
-    stored 'deleted with the Delete key' || break
-    sleep 0.1
-done
-stored 'deleted with the Delete key' && { echo "Delete did not delete the selected card"; exit 1; }
+delete_in_drawer Delete 'deleted with the Delete key' || { echo "Delete did not delete the selected card"; exit 1; }
 stop
 if grep -rl --binary-files=text "$secret" "$data" >/dev/null 2>&1; then
     echo "the deleted clip's text is on disk after a quit"

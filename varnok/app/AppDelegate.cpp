@@ -478,10 +478,8 @@ void AppDelegate::openSettings()
     auto* updates = new UpdateStatusViewModel(*m_updates, window);
     auto* model = new SettingsWindowViewModel(
         *m_settings, NotificationCenter::shared(), m_updates->currentVersion(), recorder, updates,
-        SettingsWindowViewModel::Actions{
-            .startWindowMove = [window] { window->startSystemMove(); },
-            .toggleZoom = [window] { window->toggleZoom(); },
-            .openAccessibilitySettings = [this] { openAccessibilitySettings(); }},
+        SettingsWindowViewModel::Actions{.startWindowMove = [window] { window->startSystemMove(); },
+                                         .toggleZoom = [window] { window->toggleZoom(); }},
         window);
     model->setStatistics(new StatisticsViewModel(*m_statistics, window));
     QVariantList features;

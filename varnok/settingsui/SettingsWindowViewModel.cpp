@@ -150,10 +150,3 @@ void SettingsWindowViewModel::refreshAccessibility()
 {
     m_settings.refreshAccessibilityStatus();
 }
-
-void SettingsWindowViewModel::openAccessibilitySettings()
-{
-    if (m_actions.openAccessibilitySettings) {
-        m_actions.openAccessibilitySettings();
-    }
-}

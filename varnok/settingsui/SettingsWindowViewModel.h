@@ -50,7 +50,6 @@ public:
     struct Actions {
         std::function<void()> startWindowMove; // the window follows the pointer until the button is released
         std::function<void()> toggleZoom;      // fills the screen's work area, or back
-        std::function<void()> openAccessibilitySettings;
     };
 
     SettingsWindowViewModel(AppSettings& settings, NotificationCenter& notifications, QString currentVersion,
@@ -94,9 +93,8 @@ public:
 
     Q_INVOKABLE void startWindowMove();
     Q_INVOKABLE void toggleZoom();
-    // The Privacy tab: asks the system again whether varnok may synthesise keys, and opens its settings.
+    // The Privacy tab: asks the system again whether varnok may synthesise keys.
     Q_INVOKABLE void refreshAccessibility();
-    Q_INVOKABLE void openAccessibilitySettings();
 
 Q_SIGNALS:
     void activeTabChanged();

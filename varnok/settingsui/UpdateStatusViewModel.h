@@ -56,9 +56,10 @@ public:
     QString currentVersion() const { return m_updates.currentVersion(); }
     QString currentBuild() const { return QString::number(m_updates.currentBuildNumber()); }
     bool updatesItself() const { return m_updates.updatesItself(); }
-    static inline const QString packageManagerText =
-        QStringLiteral("Updates come from your system's package manager.");
-    QString packageManagerNote() const { return packageManagerText; }
+    QString packageManagerNote() const
+    {
+        return QStringLiteral("Updates come from your system's package manager.");
+    }
 
     Q_INVOKABLE void checkNow();
     Q_INVOKABLE void updateNow();
