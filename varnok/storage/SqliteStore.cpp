@@ -157,10 +157,30 @@ bool isBusy(sqlite3* db)
     const int code = sqlite3_errcode(db) & 0xff;
     return code == SQLITE_BUSY || code == SQLITE_LOCKED;
 }
+
+// The three tables and the recorded schema version; false also when the file cannot be read.
+bool holdsSchema(sqlite3* db)
+{
+    sqlite3_stmt* tables = nullptr;
+    sqlite3_prepare_v2(db,
+                       "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND "
+                       "name IN ('Metadata', 'DeckItem', 'Pinboard')",
+                       -1, &tables, nullptr);
+    const bool allTables = tables && sqlite3_step(tables) == SQLITE_ROW && sqlite3_column_int(tables, 0) == 3;
+    sqlite3_finalize(tables);
+    if (!allTables) {
+        return false;
+    }
+    sqlite3_stmt* version = nullptr;
+    sqlite3_prepare_v2(db, "SELECT 1 FROM Metadata WHERE key = 'schemaVersion'", -1, &version, nullptr);
+    const bool recorded = version && sqlite3_step(version) == SQLITE_ROW;
+    sqlite3_finalize(version);
+    return recorded;
+}
 } // namespace
 
 std::unique_ptr<SqliteStore> SqliteStore::open(const QString& path, QString* error, bool* busy,
-                                               int openTimeoutMs, int* code)
+                                               int openTimeoutMs, int* code, Schema schema, bool* schemaMissing)
 {
     if (busy) {
         *busy = false;
@@ -188,7 +208,7 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const QString& path, QString* err
         sqlite3_close_v2(db);
         return nullptr;
     }
-    return prepare(db, false, path, error, busy, openTimeoutMs, code);
+    return prepare(db, false, path, error, busy, openTimeoutMs, code, schema, schemaMissing);
 }
 
 std::unique_ptr<SqliteStore> SqliteStore::openInMemory(QString* error)
@@ -205,8 +225,12 @@ std::unique_ptr<SqliteStore> SqliteStore::openInMemory(QString* error)
 }
 
 std::unique_ptr<SqliteStore> SqliteStore::prepare(sqlite3* db, bool inMemory, const QString& path,
-                                                  QString* error, bool* busy, int openTimeoutMs, int* code)
+                                                  QString* error, bool* busy, int openTimeoutMs, int* code,
+                                                  Schema schemaPolicy, bool* schemaMissing)
 {
+    if (schemaMissing) {
+        *schemaMissing = false;
+    }
     std::unique_ptr<SqliteStore> store(new SqliteStore(db, inMemory, path));
     auto fail = [&](const QString& what) -> std::unique_ptr<SqliteStore> {
         if (error) {
@@ -231,6 +255,19 @@ std::unique_ptr<SqliteStore> SqliteStore::prepare(sqlite3* db, bool inMemory, co
         if (verdict != QLatin1String("ok")) {
             return fail(QStringLiteral("integrity check failed: %1").arg(verdict));
         }
+    }
+    // Checked before anything is written: an emptied file opens as a valid, empty database.
+    if (schemaPolicy == Schema::mustExist && !holdsSchema(db)) {
+        if (busy) {
+            *busy = isBusy(db);
+        }
+        if (busy && *busy) {
+            return fail({});
+        }
+        if (schemaMissing) {
+            *schemaMissing = true;
+        }
+        return fail(QStringLiteral("the file holds no clip store (no tables or no schema version)"));
     }
     // WAL with synchronous=NORMAL: a committed change survives a crash of the application.
     if (!inMemory && !store->exec("PRAGMA journal_mode=WAL")) {
@@ -264,7 +301,37 @@ std::unique_ptr<SqliteStore> SqliteStore::prepare(sqlite3* db, bool inMemory, co
     return store;
 }
 
-bool SqliteStore::backUp(const QString& storePath, const QString& backupPath, QString* error)
+std::optional<SqliteStore::Census> SqliteStore::census(const QString& path)
+{
+    if (!QFileInfo(path).isFile()) {
+        return std::nullopt;
+    }
+    sqlite3* db = nullptr;
+    std::optional<Census> result;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+                        nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(db, busyTimeoutMs);
+        // A file that is no database fails on its first read.
+        Statement probe(db, "SELECT count(*) FROM sqlite_master");
+        if (probe.ok() && probe.step() == SQLITE_ROW) {
+            result = Census{};
+            result->hasSchema = holdsSchema(db);
+            if (result->hasSchema) {
+                Statement count(db, "SELECT count(*) FROM DeckItem");
+                if (count.ok() && count.step() == SQLITE_ROW) {
+                    result->clips = sqlite3_column_int64(count.stmt, 0);
+                } else {
+                    result.reset();
+                }
+            }
+        }
+    }
+    sqlite3_close_v2(db);
+    return result;
+}
+
+bool SqliteStore::backUp(const QString& storePath, const QString& backupPath, QString* error,
+                         const QString& previousPath)
 {
     const QByteArray temporary = QFile::encodeName(backupPath + QStringLiteral(".partial"));
     const QByteArray target = QFile::encodeName(backupPath);
@@ -305,7 +372,14 @@ bool SqliteStore::backUp(const QString& storePath, const QString& backupPath, QS
     if (written >= 0) {
         ::close(written);
     }
-    if (!synced || ::rename(temporary.constData(), target.constData()) != 0) {
+    if (!synced) {
+        return fail(QStringLiteral("cannot write %1").arg(backupPath));
+    }
+    if (!previousPath.isEmpty() && ::access(target.constData(), F_OK) == 0 &&
+        ::rename(target.constData(), QFile::encodeName(previousPath).constData()) != 0) {
+        return fail(QStringLiteral("cannot keep the previous backup as %1").arg(previousPath));
+    }
+    if (::rename(temporary.constData(), target.constData()) != 0) {
         return fail(QStringLiteral("cannot write %1").arg(backupPath));
     }
     return true;
@@ -484,6 +558,7 @@ void SqliteStore::update(const DeckItemPtr& item)
 void SqliteStore::remove(const DeckItemPtr& item)
 {
     m_pendingItems.insert(item.get(), {item, Change::Delete});
+    m_deletedIds.append(uuidText(item->id()));
 }
 
 void SqliteStore::removeMany(const DeckItemList& items)
@@ -500,6 +575,7 @@ void SqliteStore::removeMany(const DeckItemList& items)
         m_pendingItems.remove(item.get());
         ids.append(uuidText(item->id()));
     }
+    m_deletedIds += ids;
     auto removal = std::make_shared<Removal>();
     removal->items = items;
     removal->result = QtConcurrent::run(&m_removalThread, &SqliteStore::removeRows, m_path, ids);

@@ -10,6 +10,8 @@
 #include <QThreadPool>
 
 #include <memory>
+#include <optional>
+#include <utility>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -23,18 +25,37 @@ public:
     // How long a connection waits for another program's lock before a statement gives up.
     static constexpr int busyTimeoutMs = 2000;
 
+    // What opening does with a file that lacks the tables and the schema version: makes them (a new store),
+    // or refuses it as damaged, writing nothing (an emptied file where a backup still holds clips).
+    enum class Schema { create, mustExist };
+
+    // What a store file holds, read without changing it.
+    struct Census {
+        bool hasSchema = false; // the tables and the schema version are there
+        qint64 clips = 0;
+    };
+
     // Opens (creating when missing, owner-only) and checks a store file; nothing, with `error` set, when the
     // file is not a usable store. `busy` tells a store that another program holds locked (it may be
     // perfectly healthy) from a damaged one; opening waits up to `openTimeoutMs` for such a lock.
     // `code` is SQLite's result code of the failure (0 when it was not SQLite's).
+    // With Schema::mustExist, a file without the schema fails with `schemaMissing` set.
     static std::unique_ptr<SqliteStore> open(const QString& path, QString* error, bool* busy = nullptr,
-                                             int openTimeoutMs = busyTimeoutMs, int* code = nullptr);
+                                             int openTimeoutMs = busyTimeoutMs, int* code = nullptr,
+                                             Schema schema = Schema::create, bool* schemaMissing = nullptr);
     static std::unique_ptr<SqliteStore> openInMemory(QString* error);
     // Writes a consistent copy of the store at `storePath` to `backupPath` (owner-only, replaced only once
     // complete), through a connection of its own, so it may run on any thread while the store is in use.
     // The live files are never opened other than through SQLite: closing a descriptor of our own on them
     // would drop the locks that tell other programs the store is in use.
-    static bool backUp(const QString& storePath, const QString& backupPath, QString* error);
+    // With `previousPath`, the backup being replaced is kept there.
+    static bool backUp(const QString& storePath, const QString& backupPath, QString* error,
+                       const QString& previousPath = {});
+    // Nothing for a file that is missing, is not a database or is locked by another program.
+    static std::optional<Census> census(const QString& path);
+    // Deletes the clips with these ids (as stored) from the file at `path`, overwriting their cells, through a
+    // connection of its own (any thread); the error, empty on success.
+    static QString removeRows(const QString& path, const QStringList& ids);
     // Moves everything from the store's log into its main file and empties the log, through a connection of
     // its own (any thread).
     static bool truncateLog(const QString& storePath, QString* error);
@@ -70,6 +91,8 @@ public:
     bool checkpoint();
     // When a change last reached the file (its log included); nothing for a store in memory.
     std::optional<QDateTime> lastCommitTime() const;
+    // The ids of the clips deleted since the last call, for the copies of the store that must lose them too.
+    QStringList takeDeletedIds() { return std::exchange(m_deletedIds, {}); }
 
 private:
     struct Statement;
@@ -80,9 +103,9 @@ private:
     SqliteStore(sqlite3* db, bool inMemory, QString path);
     // Takes in the results of background deletions that have ended; saves what waited for them.
     void finishRemovals();
-    static QString removeRows(const QString& path, const QStringList& ids);
     static std::unique_ptr<SqliteStore> prepare(sqlite3* db, bool inMemory, const QString& path,
-                                                QString* error, bool* busy, int openTimeoutMs, int* code);
+                                                QString* error, bool* busy, int openTimeoutMs, int* code,
+                                                Schema schema = Schema::create, bool* schemaMissing = nullptr);
     bool exec(const char* sql);
     // A statement prepared once per connection and reset after each use.
     sqlite3_stmt* cached(const char* sql);
@@ -99,6 +122,7 @@ private:
     QThreadPool m_removalThread;
     std::unique_ptr<QObject> m_receiver; // delivers the background results on the thread that owns the store
     QString m_lastError;
+    QStringList m_deletedIds;
     QHash<const DeckItem*, QPair<DeckItemPtr, Change>> m_pendingItems;
     QHash<const Pinboard*, QPair<PinboardPtr, Change>> m_pendingBoards;
 };

@@ -37,6 +37,15 @@ bool copyPrivately(const QString& from, const QString& to)
     return QFile::rename(temporary, to);
 }
 
+// A fresh backup holds everything committed; log files of an older backup beside it would be replayed into it
+// on a restore.
+void removeOldLogs(const StoreContainer::Paths& paths)
+{
+    for (const char* suffix : companions) {
+        QFile::remove(paths.backup.chopped(4) + QLatin1String(suffix) + QStringLiteral(".bak"));
+    }
+}
+
 } // namespace
 
 StoreContainer::Paths StoreContainer::pathsFor(const QString& applicationSupport)
@@ -46,6 +55,7 @@ StoreContainer::Paths StoreContainer::pathsFor(const QString& applicationSupport
     p.store = p.dataFolder + QStringLiteral("/varnok.store");
     p.backupFolder = p.dataFolder + QStringLiteral("/backups");
     p.backup = p.backupFolder + QStringLiteral("/varnok.store.bak");
+    p.previousBackup = p.backupFolder + QStringLiteral("/varnok.store.previous.bak");
     p.legacyStore = applicationSupport + QStringLiteral("/default.store");
     return p;
 }
@@ -62,15 +72,16 @@ StoreContainer::~StoreContainer()
     waitForBackup();
 }
 
-std::unique_ptr<SqliteStore> StoreContainer::openStore(QString* error, bool* busy, int* code, int busyWaitMs)
+std::unique_ptr<SqliteStore> StoreContainer::openStore(QString* error, bool* busy, int* code, int busyWaitMs,
+                                                       SqliteStore::Schema schema, bool* schemaMissing)
 {
     // SQLite waits for the lock itself; the loop covers a lock taken again between two of its tries (a
     // program that writes in a loop) and the checks that run before the wait is set.
     QDeadlineTimer deadline(busyWaitMs);
     for (;;) {
-        auto store =
-            SqliteStore::open(m_paths.store, error, busy,
-                              int(std::clamp<qint64>(deadline.remainingTime(), 0, busyWaitMs)), code);
+        auto store = SqliteStore::open(m_paths.store, error, busy,
+                                       int(std::clamp<qint64>(deadline.remainingTime(), 0, busyWaitMs)), code,
+                                       schema, schemaMissing);
         if (store || !*busy || deadline.hasExpired()) {
             return store;
         }
@@ -78,10 +89,23 @@ std::unique_ptr<SqliteStore> StoreContainer::openStore(QString* error, bool* bus
     }
 }
 
+QStringList StoreContainer::generationsWithClips() const
+{
+    QStringList found;
+    for (const QString& generation : {m_paths.backup, m_paths.previousBackup}) {
+        const auto census = SqliteStore::census(generation);
+        if (census && census->clips > 0) {
+            found.append(generation);
+        }
+    }
+    return found;
+}
+
 StoreContainer::Outcome StoreContainer::setup(int busyWaitMs)
 {
     makePrivateFolder(m_paths.dataFolder);
     makePrivateFolder(m_paths.backupFolder);
+    m_setAside.clear();
 
     // A store of an earlier version is copied over once; the old file stays where it is.
     if (!QFile::exists(m_paths.store) && QFile::exists(m_paths.legacyStore)) {
@@ -89,10 +113,16 @@ StoreContainer::Outcome StoreContainer::setup(int busyWaitMs)
     }
 
     const bool existed = QFile::exists(m_paths.store);
+    // A file of ours that lost its tables (emptied by a crash, a sync tool or a mistaken command) opens as
+    // a valid, empty database. While a backup still holds clips, that is damage, not a new history.
+    const QStringList rescue = existed ? generationsWithClips() : QStringList();
     QString error;
     bool busy = false;
+    bool schemaMissing = false;
     int code = 0;
-    m_store = openStore(&error, &busy, &code, busyWaitMs);
+    m_store = openStore(&error, &busy, &code, busyWaitMs,
+                        rescue.isEmpty() ? SqliteStore::Schema::create : SqliteStore::Schema::mustExist,
+                        &schemaMissing);
     if (m_store) {
         m_openedExisting = existed;
         return m_outcome = Outcome::Opened;
@@ -106,15 +136,28 @@ StoreContainer::Outcome StoreContainer::setup(int busyWaitMs)
     QTextStream(stdout) << "Failed to initialize SQLite at " << m_paths.store << ": " << error << Qt::endl;
     // The signal says what kind of failure it was, not the message, which may name the file.
     if (m_onFailure) {
-        m_onFailure(QStringLiteral("open"), code, QStringLiteral("SQLite.init"));
+        m_onFailure(schemaMissing ? QStringLiteral("missingSchema") : QStringLiteral("open"), code,
+                    QStringLiteral("SQLite.init"));
     }
 
     if (QFile::exists(m_paths.store)) {
         moveAside();
     }
-    if (restoreBackup()) {
-        m_store = SqliteStore::open(m_paths.store, &error);
+    // The newest generation that holds clips first; an empty but sound backup still beats nothing.
+    QStringList generations = schemaMissing ? rescue : generationsWithClips();
+    for (const QString& generation : {m_paths.backup, m_paths.previousBackup}) {
+        if (!generations.contains(generation) && QFile::exists(generation)) {
+            generations.append(generation);
+        }
+    }
+    for (const QString& generation : std::as_const(generations)) {
+        if (!restoreBackup(generation)) {
+            continue;
+        }
+        m_store = SqliteStore::open(m_paths.store, &error, nullptr, SqliteStore::busyTimeoutMs, nullptr,
+                                    SqliteStore::Schema::mustExist);
         if (m_store) {
+            qCWarning(lcStore) << "the clip history was restored from" << generation;
             return m_outcome = Outcome::RestoredBackup;
         }
         moveAside();
@@ -128,33 +171,58 @@ StoreContainer::Outcome StoreContainer::setup(int busyWaitMs)
     return m_outcome = m_store ? Outcome::InMemory : Outcome::Failed;
 }
 
-QFuture<bool> StoreContainer::refreshBackup(bool truncateLog)
+QFuture<bool> StoreContainer::refreshBackup()
 {
-    return QtConcurrent::run(&m_backupThread, [paths = m_paths, truncateLog] {
-        QString error;
-        // After a deletion the log still holds the deleted clips' pages: everything goes into the main
-        // file, whose deleted cells are zeroed, and the log is emptied.
-        if (truncateLog && !SqliteStore::truncateLog(paths.store, &error)) {
-            qCWarning(lcStore) << "could not empty the log:" << error;
+    return QtConcurrent::run(&m_backupThread, [paths = m_paths] {
+        const auto store = SqliteStore::census(paths.store);
+        const auto backup = SqliteStore::census(paths.backup);
+        if (!store) {
+            qCWarning(lcStore) << "could not refresh the backup: the store cannot be read";
+            return false;
         }
-        if (!SqliteStore::backUp(paths.store, paths.backup, &error)) {
+        // One launch that found its store emptied must not take the last copy of the history with it.
+        if (store->clips == 0 && backup && backup->clips > 0) {
+            qCWarning(lcStore) << "the backup is kept as it is: the store holds no clips, the backup" << backup->clips;
+            return false;
+        }
+        // An empty backup never replaces the previous generation.
+        const bool keepPrevious = backup && backup->clips > 0;
+        QString error;
+        if (!SqliteStore::backUp(paths.store, paths.backup, &error,
+                                 keepPrevious ? paths.previousBackup : QString())) {
             qCWarning(lcStore) << "could not refresh the backup:" << error;
             return false;
         }
-        // The copy holds everything committed; log files of an older backup beside it would be replayed
-        // into it on a restore.
-        for (const char* suffix : companions) {
-            QFile::remove(paths.backup.chopped(4) + QLatin1String(suffix) + QStringLiteral(".bak"));
-        }
+        removeOldLogs(paths);
         return true;
     });
 }
 
 void StoreContainer::scrubAfterDeletion()
 {
-    if (m_store && !m_store->isInMemory()) {
-        refreshBackup(true);
+    if (!m_store || m_store->isInMemory()) {
+        return;
     }
+    (void)QtConcurrent::run(&m_backupThread, [paths = m_paths, deleted = m_store->takeDeletedIds()] {
+        QString error;
+        // The log still holds the deleted clips' pages: everything goes into the main file, whose deleted
+        // cells are zeroed, and the log is emptied.
+        if (!SqliteStore::truncateLog(paths.store, &error)) {
+            qCWarning(lcStore) << "could not empty the log:" << error;
+        }
+        if (!SqliteStore::backUp(paths.store, paths.backup, &error)) {
+            qCWarning(lcStore) << "could not refresh the backup:" << error;
+        } else {
+            removeOldLogs(paths);
+        }
+        // The previous generation is older than the deletion: the deleted clips go from it too.
+        if (!deleted.isEmpty() && QFile::exists(paths.previousBackup)) {
+            error = SqliteStore::removeRows(paths.previousBackup, deleted);
+            if (!error.isEmpty()) {
+                qCWarning(lcStore) << "could not delete the clips from the previous backup:" << error;
+            }
+        }
+    });
 }
 
 void StoreContainer::waitForBackup()
@@ -172,7 +240,9 @@ void StoreContainer::moveAside()
     do {
         aside = m_paths.store + QStringLiteral(".corrupted_") + QString::number(seconds++);
     } while (QFile::exists(aside));
-    QFile::rename(m_paths.store, aside);
+    if (QFile::rename(m_paths.store, aside)) {
+        m_setAside.append(aside);
+    }
     for (const char* suffix : companions) {
         const QString companion = m_paths.store + QLatin1String(suffix);
         if (QFile::exists(companion)) {
@@ -182,18 +252,15 @@ void StoreContainer::moveAside()
     }
 }
 
-bool StoreContainer::restoreBackup()
+bool StoreContainer::restoreBackup(const QString& generation)
 {
-    if (!QFile::exists(m_paths.backup)) {
-        return false;
-    }
-    if (!copyPrivately(m_paths.backup, m_paths.store)) {
+    if (!QFile::exists(generation) || !copyPrivately(generation, m_paths.store)) {
         return false;
     }
     for (const char* suffix : companions) {
-        const QString backup = m_paths.backup.chopped(4) + QLatin1String(suffix) + QStringLiteral(".bak");
-        if (QFile::exists(backup)) {
-            copyPrivately(backup, m_paths.store + QLatin1String(suffix));
+        const QString log = generation.chopped(4) + QLatin1String(suffix) + QStringLiteral(".bak");
+        if (QFile::exists(log)) {
+            copyPrivately(log, m_paths.store + QLatin1String(suffix));
         }
     }
     return true;

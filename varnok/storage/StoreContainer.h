@@ -27,6 +27,7 @@ public:
         QString store;        // .../varnok/varnok.store
         QString backupFolder; // .../varnok/backups
         QString backup;       // .../varnok/backups/varnok.store.bak
+        QString previousBackup; // .../varnok/backups/varnok.store.previous.bak, the backup before that one
         QString legacyStore;  // .../default.store
     };
 
@@ -50,25 +51,35 @@ public:
     SqliteStore* store() const { return m_store.get(); }
     const Paths& paths() const { return m_paths; }
 
+    // The files that this launch moved out of the way (a damaged store, an unusable copy of a backup), the
+    // user's own file first.
+    const QStringList& setAside() const { return m_setAside; }
+
     // Whether this launch should replace the backup: a store that was there before opened and passed its
     // check. The application does so once the start-up pruning is done.
     bool shouldRefreshBackup() const { return m_outcome == Outcome::Opened && m_openedExisting; }
     // Replaces the backup with a copy of the open store, away from the calling thread; one copy at a time.
-    // `truncateLog` first moves everything from the log into the main file and empties the log.
-    QFuture<bool> refreshBackup(bool truncateLog = false);
-    // After clips were deleted: no file of ours may keep their text (the log, the backup).
+    // The backup it replaces becomes the previous generation when it holds clips. A store that holds no clip
+    // never replaces a backup that holds some: the future then gives false and every file stays.
+    QFuture<bool> refreshBackup();
+    // After clips were deleted: no file of ours may keep their text (the log, the backup and the previous
+    // backup). The backup then follows the store even when it is left with no clip.
     void scrubAfterDeletion();
     void waitForBackup();
 
 private:
     void moveAside();
-    bool restoreBackup();
-    std::unique_ptr<SqliteStore> openStore(QString* error, bool* busy, int* code, int busyWaitMs);
+    bool restoreBackup(const QString& generation);
+    // The backup generations that hold clips, newest first.
+    QStringList generationsWithClips() const;
+    std::unique_ptr<SqliteStore> openStore(QString* error, bool* busy, int* code, int busyWaitMs,
+                                           SqliteStore::Schema schema, bool* schemaMissing);
 
     Paths m_paths;
     FailureHandler m_onFailure;
     std::unique_ptr<SqliteStore> m_store;
     Outcome m_outcome = Outcome::Failed;
     bool m_openedExisting = false;
+    QStringList m_setAside;
     QThreadPool m_backupThread;
 };

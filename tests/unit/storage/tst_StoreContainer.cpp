@@ -296,7 +296,9 @@ private Q_SLOTS:
         const DeckItemPtr item = clip(secret);
         deck.upsertItem(item);
         container.refreshBackup(); // a backup made while the secret was there
+        container.refreshBackup(); // ...which is now the previous generation
         container.waitForBackup();
+        QCOMPARE(SqliteStore::census(p.previousBackup)->clips, 51);
         QVERIFY(!filesHolding(secret.toUtf8()).isEmpty());
 
         deck.deleteItem(item);
@@ -352,6 +354,93 @@ private Q_SLOTS:
         QCOMPARE(next.setup(), StoreContainer::Outcome::Opened);
         QCOMPARE(previews(*next.store()), QStringList{QStringLiteral("survives the quit")});
         QCOMPARE(asideCopies(p).size(), 2); // no new copy at a good launch
+    }
+
+    // A store file that lost our schema opens as a valid, empty database. While a backup holds clips, that
+    // is damage: the file is set aside as it was, the backup comes back and stays.
+    void emptiedStoreRestoresTheBackup_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("truncated to 0 bytes") << QString();
+        QTest::newRow("tables dropped") << QStringLiteral("DROP TABLE DeckItem; DROP TABLE Pinboard");
+        QTest::newRow("schema version gone") << QStringLiteral("DELETE FROM Metadata");
+    }
+    void emptiedStoreRestoresTheBackup()
+    {
+        QFETCH(QString, damage);
+        TestEnvironment env;
+        const auto p = StoreContainer::pathsFor(env.folder.path());
+        QDir().mkpath(p.dataFolder);
+        const QStringList clips{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
+        addClips(p.store, clips);
+        launch(env.folder.path()); // the backup of a good launch
+        if (damage.isEmpty()) {
+            writeFile(p.store, {});
+            QFile::remove(p.store + QStringLiteral("-wal"));
+        } else {
+            runSqliteTool({p.store, damage});
+        }
+        const QByteArray damaged = [&] {
+            QFile file(p.store);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("unreadable");
+        }();
+        QStringList failures;
+        {
+            StoreContainer container(env.folder.path(),
+                                     [&](const QString& kind, int, const QString&) { failures.append(kind); });
+            QCOMPARE(launch(container), StoreContainer::Outcome::RestoredBackup);
+            QCOMPARE(previews(*container.store()), clips);
+            QCOMPARE(container.setAside().size(), 1);
+            QCOMPARE(container.setAside(), QStringList{p.dataFolder + u'/' + asideCopies(p).value(0)});
+            QFile aside(container.setAside().first());
+            QVERIFY(aside.open(QIODevice::ReadOnly));
+            QCOMPARE(aside.readAll(), damaged); // set aside untouched
+        }
+        QCOMPARE(failures, QStringList{QStringLiteral("missingSchema")});
+        QCOMPARE(SqliteStore::census(p.backup)->clips, 3);
+        StoreContainer next(env.folder.path());
+        QCOMPARE(launch(next), StoreContainer::Outcome::Opened);
+        QCOMPARE(previews(*next.store()), clips);
+    }
+
+    // A store that is sound but holds no clip never replaces a backup that holds some, and the backup before
+    // the last is kept: one bad launch, or two, always leave something to restore.
+    void backupGenerationsSurviveEmptyLaunches()
+    {
+        TestEnvironment env;
+        const auto p = StoreContainer::pathsFor(env.folder.path());
+        QDir().mkpath(p.dataFolder);
+        addClips(p.store, {QStringLiteral("a")});
+        launch(env.folder.path());
+        addClips(p.store, {QStringLiteral("b")});
+        launch(env.folder.path());
+        QCOMPARE(SqliteStore::census(p.backup)->clips, 2);
+        QCOMPARE(SqliteStore::census(p.previousBackup)->clips, 1);
+        QCOMPARE(mode(p.previousBackup), 0600);
+
+        // The store emptied while keeping its tables: nothing is restored, but no backup is replaced.
+        runSqliteTool({p.store, QStringLiteral("DELETE FROM DeckItem")});
+        {
+            StoreContainer container(env.folder.path());
+            QCOMPARE(container.setup(), StoreContainer::Outcome::Opened);
+            QVERIFY(container.shouldRefreshBackup());
+            QCOMPARE(container.refreshBackup().result(), false);
+        }
+        QCOMPARE(SqliteStore::census(p.backup)->clips, 2);
+        QCOMPARE(SqliteStore::census(p.previousBackup)->clips, 1);
+
+        // Store and backup both empty: the previous generation stays as it is.
+        QFile::remove(p.backup);
+        addClips(p.backup, {});
+        launch(env.folder.path());
+        QCOMPARE(SqliteStore::census(p.previousBackup)->clips, 1);
+
+        // ...and is what comes back once the store loses its tables.
+        writeFile(p.store, {});
+        QFile::remove(p.store + QStringLiteral("-wal"));
+        StoreContainer container(env.folder.path());
+        QCOMPARE(container.setup(), StoreContainer::Outcome::RestoredBackup);
+        QCOMPARE(previews(*container.store()), QStringList{QStringLiteral("a")});
     }
 
     void noStoreFileCanBeCreated()
