@@ -180,7 +180,8 @@ bool holdsSchema(sqlite3* db)
 } // namespace
 
 std::unique_ptr<SqliteStore> SqliteStore::open(const QString& path, QString* error, bool* busy,
-                                               int openTimeoutMs, int* code, Schema schema, bool* schemaMissing)
+                                               int openTimeoutMs, int* code, Schema schema,
+                                               bool* schemaMissing)
 {
     if (busy) {
         *busy = false;

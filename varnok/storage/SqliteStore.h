@@ -53,8 +53,8 @@ public:
                        const QString& previousPath = {});
     // Nothing for a file that is missing, is not a database or is locked by another program.
     static std::optional<Census> census(const QString& path);
-    // Deletes the clips with these ids (as stored) from the file at `path`, overwriting their cells, through a
-    // connection of its own (any thread); the error, empty on success.
+    // Deletes the clips with these ids (as stored) from the file at `path`, overwriting their cells, through
+    // a connection of its own (any thread); the error, empty on success.
     static QString removeRows(const QString& path, const QStringList& ids);
     // Moves everything from the store's log into its main file and empties the log, through a connection of
     // its own (any thread).
@@ -105,7 +105,8 @@ private:
     void finishRemovals();
     static std::unique_ptr<SqliteStore> prepare(sqlite3* db, bool inMemory, const QString& path,
                                                 QString* error, bool* busy, int openTimeoutMs, int* code,
-                                                Schema schema = Schema::create, bool* schemaMissing = nullptr);
+                                                Schema schema = Schema::create,
+                                                bool* schemaMissing = nullptr);
     bool exec(const char* sql);
     // A statement prepared once per connection and reset after each use.
     sqlite3_stmt* cached(const char* sql);

@@ -182,7 +182,8 @@ QFuture<bool> StoreContainer::refreshBackup()
         }
         // One launch that found its store emptied must not take the last copy of the history with it.
         if (store->clips == 0 && backup && backup->clips > 0) {
-            qCWarning(lcStore) << "the backup is kept as it is: the store holds no clips, the backup" << backup->clips;
+            qCWarning(lcStore) << "the backup is kept as it is: the store holds no clips, the backup"
+                               << backup->clips;
             return false;
         }
         // An empty backup never replaces the previous generation.

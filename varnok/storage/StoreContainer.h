@@ -23,12 +23,12 @@ public:
     };
 
     struct Paths {
-        QString dataFolder;   // .../varnok
-        QString store;        // .../varnok/varnok.store
-        QString backupFolder; // .../varnok/backups
-        QString backup;       // .../varnok/backups/varnok.store.bak
+        QString dataFolder;     // .../varnok
+        QString store;          // .../varnok/varnok.store
+        QString backupFolder;   // .../varnok/backups
+        QString backup;         // .../varnok/backups/varnok.store.bak
         QString previousBackup; // .../varnok/backups/varnok.store.previous.bak, the backup before that one
-        QString legacyStore;  // .../default.store
+        QString legacyStore;    // .../default.store
     };
 
     static Paths pathsFor(const QString& applicationSupport);

@@ -386,8 +386,8 @@ private Q_SLOTS:
         }();
         QStringList failures;
         {
-            StoreContainer container(env.folder.path(),
-                                     [&](const QString& kind, int, const QString&) { failures.append(kind); });
+            StoreContainer container(
+                env.folder.path(), [&](const QString& kind, int, const QString&) { failures.append(kind); });
             QCOMPARE(launch(container), StoreContainer::Outcome::RestoredBackup);
             QCOMPARE(previews(*container.store()), clips);
             QCOMPARE(container.setAside().size(), 1);
