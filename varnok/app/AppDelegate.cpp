@@ -44,6 +44,7 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
 #include <QQmlEngine>
@@ -99,6 +100,8 @@ void AppDelegate::createServices()
     m_media = std::make_unique<MediaStorageService>(m_platform.applicationSupport);
     connect(m_media.get(), &MediaStorageService::saveFailed, m_telemetry.get(),
             &TelemetryService::recordError);
+    connect(m_media.get(), &MediaStorageService::waitingForSpaceChanged, this,
+            &AppDelegate::updateDiskFullNotice);
     m_statistics = std::make_unique<AppStatisticsManager>(*m_platform.defaults);
     m_deck = std::make_unique<DeckCacheManager>(*m_media, *m_settings, *m_statistics);
 
@@ -219,6 +222,9 @@ void AppDelegate::applicationDidFinishLaunching()
                            });
     m_statusMenu->show(AppLogo::statusIcon());
     step(QStringLiteral("statusMenu"));
+    for (const auto& [title, body] : std::exchange(m_noticesForTray, {})) {
+        showNotice(title, body);
+    }
     // After the tray icon: it shows while the alert waits.
     checkAccessibilityPermissionOnLaunch();
     step(QStringLiteral("permissionCheck"));
@@ -390,17 +396,19 @@ bool AppDelegate::setupStoreContainer()
     // Within seconds of a deletion no file of ours holds the deleted text: the log is emptied into the
     // main file (whose deleted cells are zeroed) and the backup is taken again. Deletions in a row are
     // handled once.
-    auto* scrub = new QTimer(this);
-    scrub->setSingleShot(true);
-    scrub->setInterval(scrubDelayMs);
-    connect(m_deck.get(), &DeckCacheManager::itemsDeleted, scrub, qOverload<>(&QTimer::start));
-    connect(scrub, &QTimer::timeout, this, [this, scrub] {
+    m_scrub = new QTimer(this);
+    m_scrub->setSingleShot(true);
+    m_scrub->setInterval(scrubDelayMs);
+    connect(m_deck.get(), &DeckCacheManager::itemsDeleted, m_scrub, qOverload<>(&QTimer::start));
+    connect(m_scrub, &QTimer::timeout, this, [this] {
         if (m_storeContainer->store()->hasPendingChanges()) {
-            scrub->start(); // a deletion still committing in the background
+            m_scrub->start(); // a deletion still committing in the background
             return;
         }
         m_storeContainer->scrubAfterDeletion();
     });
+    connect(m_deck.get(), &DeckCacheManager::saveStateChanged, this, &AppDelegate::updateDiskFullNotice);
+    noticeStoreRecovery();
     // Files that no clip names are left by a crash between a file's write and its clip's commit. Only a
     // store that opened as it was can tell which files are nobody's: after a recovery, a moved-aside copy
     // may still name files that the user wants back.
@@ -563,7 +571,110 @@ void AppDelegate::showAboutPanel()
 
 void AppDelegate::quit()
 {
+    if (m_quitting) {
+        return;
+    }
+    m_quitting = true;
+    if (m_storeContainer && m_storeContainer->store()) {
+        // Space may have come back since the last retry.
+        m_media->retryWaitingNow();
+        m_deck->saveNow();
+        const qsizetype unsaved = m_deck->unsavedClipCount() + m_media->waitingForSpace();
+        if (unsaved > 0) {
+            showNotice(unsavedAtQuitNoticeTitle, unsavedAtQuitNoticeText(unsaved),
+                       NoticeService::Delivery::now);
+        }
+        // Deleted clips leave no trace in the log or the backups, even right before a quit.
+        if (m_scrub && m_scrub->isActive()) {
+            m_scrub->stop();
+            m_storeContainer->store()->waitForBackgroundWork();
+            m_storeContainer->scrubAfterDeletion();
+        }
+    }
     QCoreApplication::quit();
+}
+
+void AppDelegate::showNotice(const QString& title, const QString& body, NoticeService::Delivery delivery)
+{
+    qCInfo(lcApp).noquote() << "notice:" << title << "-" << body;
+    if (m_platform.notices && m_platform.notices->show(title, body, delivery)) {
+        return;
+    }
+    if (!m_statusMenu) {
+        m_noticesForTray.append({title, body});
+        return;
+    }
+    if (!m_statusMenu->showMessage(title, body)) {
+        qCWarning(lcApp) << "the notice could not be shown: the desktop has no notifications and no tray";
+    }
+}
+
+void AppDelegate::noticeStoreRecovery()
+{
+    const QStringList& setAside = m_storeContainer->setAside();
+    const QString aside = setAside.value(0);
+    switch (m_storeContainer->outcome()) {
+    case StoreContainer::Outcome::RestoredBackup:
+        showNotice(restoredNoticeTitle, restoredNoticeText(m_storeContainer->restoredBackupTime(), aside));
+        break;
+    case StoreContainer::Outcome::CreatedEmpty:
+        showNotice(newHistoryNoticeTitle, newHistoryNoticeText(aside));
+        break;
+    case StoreContainer::Outcome::InMemory:
+        showNotice(notSavingNoticeTitle, notSavingNoticeText(m_storeContainer->paths().dataFolder));
+        break;
+    case StoreContainer::Outcome::Opened:
+    case StoreContainer::Outcome::Failed:
+    case StoreContainer::Outcome::Busy:
+        break;
+    }
+}
+
+void AppDelegate::updateDiskFullNotice()
+{
+    const bool waiting = m_deck->savingBlockedBySpace() || m_media->waitingForSpace() > 0;
+    if (waiting && !m_toldDiskFull) {
+        m_toldDiskFull = true;
+        showNotice(diskFullNoticeTitle, diskFullNoticeText);
+    } else if (!waiting && m_deck->unsavedClipCount() == 0) {
+        // Everything is saved: a disk that fills up again is told again.
+        m_toldDiskFull = false;
+    }
+}
+
+QString AppDelegate::restoredNoticeText(const QDateTime& backupTime, const QString& setAside)
+{
+    const QString when =
+        backupTime.isValid()
+            ? QStringLiteral(" of %1").arg(QLocale().toString(backupTime, QLocale::ShortFormat))
+            : QString();
+    return QStringLiteral("varnok could not read its clip history and restored your clips from the backup%1. "
+                          "The damaged file was kept as %2.")
+        .arg(when, setAside);
+}
+
+QString AppDelegate::newHistoryNoticeText(const QString& setAside)
+{
+    return QStringLiteral("varnok could not read its clip history and found no backup to restore, so it "
+                          "started a new, empty history. The damaged file was kept as %1.")
+        .arg(setAside);
+}
+
+QString AppDelegate::notSavingNoticeText(const QString& folder)
+{
+    return QStringLiteral("varnok cannot create its clip history file in %1. Clips copied now are kept only "
+                          "until varnok quits.")
+        .arg(folder);
+}
+
+QString AppDelegate::unsavedAtQuitNoticeText(qsizetype count)
+{
+    return count == 1
+               ? QStringLiteral("1 clip could not be saved because the disk is full, and was lost when "
+                                "varnok quit.")
+               : QStringLiteral("%1 clips could not be saved because the disk is full, and were lost "
+                                "when varnok quit.")
+                     .arg(count);
 }
 
 void AppDelegate::buildApplicationMenu()

@@ -3,6 +3,7 @@
 #include "AppPlatform.h"
 #include "platform/RunningApplication.h"
 
+#include <QDateTime>
 #include <QImage>
 #include <QObject>
 #include <QStringList>
@@ -30,6 +31,7 @@ class PasteboardMonitor;
 class PreviousAppTracker;
 class QAction;
 class QMenu;
+class QTimer;
 class SettingsWindow;
 class SoundEffectPlayer;
 class StatusMenu;
@@ -65,6 +67,20 @@ public:
     static constexpr int scrubDelayMs = 1500;
     static inline const QString storeBusyAlertTitle = QStringLiteral("Your Clip History Is in Use");
     static QString storeBusyAlertText(const QString& path);
+    // The notices of a launch that could not open the clip history as it was.
+    static inline const QString restoredNoticeTitle = QStringLiteral("Clip History Restored");
+    static QString restoredNoticeText(const QDateTime& backupTime, const QString& setAside);
+    static inline const QString newHistoryNoticeTitle = QStringLiteral("New Clip History Started");
+    static QString newHistoryNoticeText(const QString& setAside);
+    static inline const QString notSavingNoticeTitle = QStringLiteral("Clips Are Not Being Saved");
+    static QString notSavingNoticeText(const QString& folder);
+    // A full disk: once when clips begin to wait for space, and at a quit that leaves some unsaved.
+    static inline const QString diskFullNoticeTitle = QStringLiteral("Clips Cannot Be Saved");
+    static inline const QString diskFullNoticeText = QStringLiteral(
+        "The disk that holds your clip history is full. varnok keeps new clips in memory and saves them as "
+        "soon as there is space again.");
+    static inline const QString unsavedAtQuitNoticeTitle = QStringLiteral("Clips Were Not Saved");
+    static QString unsavedAtQuitNoticeText(qsizetype count);
 
     explicit AppDelegate(AppPlatform platform, QObject* parent = nullptr);
     ~AppDelegate() override;
@@ -104,6 +120,12 @@ public:
     void showAboutPanel();
 
     StatusMenu* statusMenu() const { return m_statusMenu.get(); }
+    // Tells the user something that needs no answer: the desktop's notifications, else the tray icon's
+    // message; before the tray icon is there, it waits for it.
+    void showNotice(const QString& title, const QString& body,
+                    NoticeService::Delivery delivery = NoticeService::Delivery::later);
+    // Saves what can still be saved, says what could not, and ends the event loop.
+    void quit();
     const QList<QMenu*>& applicationMenus() const { return m_applicationMenus; }
 
 Q_SIGNALS:
@@ -121,7 +143,10 @@ private:
     void hideApplication();
     void setActivationPolicy(ActivationPolicy policy);
     void runPermissionAlert(const QString& title, const QString& text, const QString& dismiss);
-    void quit();
+    // The store's recovery at this launch, in a notice.
+    void noticeStoreRecovery();
+    // Clips began or ended waiting for space on the disk.
+    void updateDiskFullNotice();
 
     AppPlatform m_platform;
     QStringList m_startupSteps;
@@ -154,4 +179,8 @@ private:
     std::unique_ptr<StatusMenu> m_statusMenu;
     QList<QMenu*> m_applicationMenus; // owned
     SettingsWindow* m_settingsWindow = nullptr;
+    QTimer* m_scrub = nullptr;
+    QList<QPair<QString, QString>> m_noticesForTray; // shown once the tray icon is there
+    bool m_toldDiskFull = false;
+    bool m_quitting = false;
 };

@@ -5,6 +5,7 @@
 #include "platform/HotKeyService.h"
 #include "platform/KeySynthesizer.h"
 #include "platform/LoginItemService.h"
+#include "platform/NoticeService.h"
 #include "platform/Pasteboard.h"
 #include "platform/SoundOutput.h"
 #include "platform/UpdateInstaller.h"
@@ -42,8 +43,9 @@ struct AppPlatform {
     std::unique_ptr<SoundOutput> sounds;
     std::unique_ptr<UpdateInstaller> updateInstaller;
     std::unique_ptr<AlertPresenter> alerts;
-    UserDefaults* defaults = nullptr; // not owned
-    QString applicationSupport;       // the folder that holds varnok/ with the store and the media
+    std::unique_ptr<NoticeService> notices; // none: notices go to the tray icon, where there is one
+    UserDefaults* defaults = nullptr;       // not owned
+    QString applicationSupport;             // the folder that holds varnok/ with the store and the media
     UpdateManager::Options updateOptions;
     QUrl settingsView; // the settings window's QML; none for an empty frame
     // The window manager centres the drawer's window instead of putting it where it asks (XWayland on a

@@ -44,6 +44,16 @@ void StatusMenu::show(const QIcon& icon)
     m_tray->show();
 }
 
+bool StatusMenu::showMessage(const QString& title, const QString& body)
+{
+    if (!m_tray || !m_tray->isVisible() || !QSystemTrayIcon::isSystemTrayAvailable() ||
+        !QSystemTrayIcon::supportsMessages()) {
+        return false;
+    }
+    m_tray->showMessage(title, body, m_tray->icon(), 15000);
+    return true;
+}
+
 void StatusMenu::rebuild()
 {
     m_menu->clear();

@@ -41,6 +41,8 @@ public:
     void show(const QIcon& icon);
     QMenu* menu() const { return m_menu.get(); }
     QSystemTrayIcon* trayIcon() const { return m_tray.get(); }
+    // A message from the tray icon; false when there is no tray that shows messages.
+    bool showMessage(const QString& title, const QString& body);
     // Builds the items for the current state.
     void rebuild();
 

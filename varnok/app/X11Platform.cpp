@@ -9,6 +9,7 @@
 #include "platform/x11/X11Workspace.h"
 #include "platform/xdg/ArchiveUpdateInstaller.h"
 #include "platform/xdg/CanberraSoundOutput.h"
+#include "platform/xdg/FreedesktopNoticeService.h"
 #include "platform/xdg/XdgLoginItemService.h"
 #include "settings/UserDefaults.h"
 #include "storage/MediaStorageService.h"
@@ -37,6 +38,7 @@ AppPlatform makeX11Platform(std::unique_ptr<Pasteboard> pasteboard)
     platform.sounds = std::make_unique<CanberraSoundOutput>();
     platform.updateInstaller = std::make_unique<ArchiveUpdateInstaller>();
     platform.alerts = std::make_unique<WidgetAlertPresenter>();
+    platform.notices = std::make_unique<FreedesktopNoticeService>();
     platform.defaults = &UserDefaults::standard();
     platform.applicationSupport = MediaStorageService::defaultApplicationSupport();
     platform.updateOptions = UpdateManager::Options::fromBuild();

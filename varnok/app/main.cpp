@@ -1,6 +1,7 @@
 #include "AppDelegate.h"
 #include "GraphicsChoice.h"
 #include "InstanceGuard.h"
+#include "TerminationSignals.h"
 #include "core/Logging.h"
 #include "service/CommandClient.h"
 #include "service/CommandLine.h"
@@ -64,6 +65,9 @@ int main(int argc, char* argv[])
     }
 
     AppDelegate delegate(makeDesktopPlatform());
+    TerminationSignals termination;
+    QObject::connect(&termination, &TerminationSignals::received, &delegate,
+                     [&delegate] { delegate.quit(); });
     QObject::connect(&guard, &InstanceGuard::reopenRequested, &delegate,
                      [&delegate] { delegate.applicationShouldHandleReopen(); });
     delegate.applicationDidFinishLaunching();

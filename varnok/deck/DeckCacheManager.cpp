@@ -133,11 +133,34 @@ void DeckCacheManager::save()
 {
     // A failed save keeps the change in memory; the next successful save writes it, at the latest when
     // the retry comes.
-    if (m_context->save()) {
+    const bool saved = m_context->save();
+    if (saved) {
         m_saveRetry->stop();
     } else if (!m_saveRetry->isActive()) {
         m_saveRetry->start();
     }
+    if (saved != m_lastSaveSucceeded) {
+        m_lastSaveSucceeded = saved;
+        Q_EMIT saveStateChanged();
+    }
+}
+
+bool DeckCacheManager::saveNow()
+{
+    if (m_context) {
+        save();
+    }
+    return m_lastSaveSucceeded;
+}
+
+qsizetype DeckCacheManager::unsavedClipCount() const
+{
+    return m_context ? m_context->unsavedItemCount() : 0;
+}
+
+bool DeckCacheManager::savingBlockedBySpace() const
+{
+    return m_context && !m_lastSaveSucceeded && m_context->outOfSpace();
 }
 
 void DeckCacheManager::discardFiles(const DeckItem& item, const DeckItem* kept)

@@ -47,6 +47,12 @@ public:
     void enforcePruning();
     // Empties the thumbnail cache.
     void purgeTransientMemory();
+    // Saves what is pending now rather than at the next retry; whether everything reached the store.
+    bool saveNow();
+    // Clips the store has not taken yet, because saving failed (a full disk, the store held elsewhere).
+    qsizetype unsavedClipCount() const;
+    // The last save failed because the disk is full.
+    bool savingBlockedBySpace() const;
     // Removes, in the background, the media files that no clip refers to and that are older than
     // `notAfter` (files written later may belong to a save still in flight).
     void sweepUnreferencedMedia(const QDateTime& notAfter);
@@ -96,6 +102,8 @@ Q_SIGNALS:
     // Clips were deleted from the store (by the user, retention or a duplicate's cleanup of files).
     void itemsDeleted();
     void boardsChanged();
+    // A save failed after saves that succeeded, or the other way round.
+    void saveStateChanged();
     void activePinboardIDChanged();
     void filterChanged();
 
@@ -126,6 +134,7 @@ private:
     qint64 m_l2Cost = 0;
     std::unique_ptr<MemoryPressureSource> m_memoryPressureSource;
     QTimer* m_saveRetry = nullptr;
+    bool m_lastSaveSucceeded = true;
     DeckItemList m_items;
     // content hash -> clips with it; usually exactly one
     QMultiHash<QString, DeckItem*> m_byHash;

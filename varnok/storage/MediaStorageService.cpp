@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -29,6 +30,16 @@ void makePrivateFolder(const QString& path)
     ::chmod(QFile::encodeName(path).constData(), 0700);
 }
 
+QStringList filesOf(const MediaStorageService::ImageSave& save)
+{
+    return {save.payloadFilename, save.thumbnailFilename};
+}
+
+QStringList filesOf(const MediaStorageService::TextSave& save)
+{
+    return {save.filename};
+}
+
 QString newUuid()
 {
     return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
@@ -43,6 +54,10 @@ MediaStorageService::MediaStorageService(const QString& applicationSupport, QObj
     makePrivateFolder(dataFolder);
     makePrivateFolder(m_mediaDirectory);
     m_fileThread.setMaxThreadCount(1);
+    m_spaceRetry = new QTimer(this);
+    m_spaceRetry->setSingleShot(true);
+    m_spaceRetry->setInterval(spaceRetryMs);
+    connect(m_spaceRetry, &QTimer::timeout, this, &MediaStorageService::retryNext);
 }
 
 MediaStorageService::~MediaStorageService()
@@ -183,6 +198,8 @@ MediaStorageService::writeImageDataIn(const QString& folder, const QByteArray& b
     // An undecodable image is still kept; readers fall back to the payload when the thumbnail is missing.
     if (!thumbnail.isEmpty() &&
         !writeAtomically(folder + u'/' + save.thumbnailFilename, thumbnail, &error, &code)) {
+        // Written again as a whole, or not at all: no file without its clip.
+        ::unlink(QFile::encodeName(folder + u'/' + save.payloadFilename).constData());
         return {std::nullopt, error, code};
     }
     return {save, {}};
@@ -210,32 +227,133 @@ MediaStorageService::writeTextPayloadIn(const QString& folder, const QString& te
     return {save, {}};
 }
 
+bool MediaStorageService::isOutOfSpace(int code)
+{
+    return code == ENOSPC || code == EDQUOT;
+}
+
+// A write that may have to wait for space: tried away from the main thread, its result handed over on it.
+struct MediaStorageService::Waiting {
+    QString what;
+    qint64 bytes = 0;
+    std::function<bool()> attempt; // any thread: false while the disk is full
+    std::function<void()> deliver; // main thread, once attempt() gave true or the write was given up
+    bool delivered = false;
+};
+
+template <typename T>
+void MediaStorageService::save(std::function<Outcome<T>()> write, qint64 bytes, QObject* context,
+                               std::function<void(std::optional<T>)> done, const QString& what,
+                               const QString& site)
+{
+    auto result = std::make_shared<Outcome<T>>();
+    auto waiting = std::make_shared<Waiting>();
+    waiting->what = what;
+    waiting->bytes = bytes;
+    waiting->attempt = [write, result] {
+        *result = write();
+        return result->value || !isOutOfSpace(result->code);
+    };
+    waiting->deliver = [this, context = QPointer<QObject>(context), done, what, site, result] {
+        if (!result->error.isEmpty()) {
+            qCWarning(lcStore).noquote() << what << "could not be saved:" << result->error;
+            Q_EMIT saveFailed(result->error, result->code, site);
+        }
+        if (context) {
+            done(result->value);
+        } else if (result->value) {
+            // Nobody takes the clip any more: its files go.
+            for (const QString& name : filesOf(*result->value)) {
+                deleteFile(name);
+            }
+        }
+    };
+    // Behind the clips that already wait: they are written in the order they came.
+    if (!m_waiting.isEmpty()) {
+        waitForSpace(waiting);
+        return;
+    }
+    QtConcurrent::run([waiting] { return waiting->attempt(); }).then(this, [this, waiting](bool finished) {
+        if (finished) {
+            waiting->deliver();
+        } else {
+            waitForSpace(waiting);
+        }
+    });
+}
+
+void MediaStorageService::waitForSpace(const std::shared_ptr<Waiting>& waiting)
+{
+    if (m_waitingBytes + waiting->bytes > maxWaitingBytes) {
+        qCWarning(lcStore).noquote() << waiting->what << "given up: the disk is full and"
+                                     << m_waitingBytes / (1024 * 1024) << "MiB already wait for space";
+        waiting->deliver();
+        return;
+    }
+    qCWarning(lcStore).noquote() << waiting->what << "waits for space on the disk";
+    m_waiting.append(waiting);
+    m_waitingBytes += waiting->bytes;
+    if (!m_spaceRetry->isActive() && !m_retrying) {
+        m_spaceRetry->start();
+    }
+    Q_EMIT waitingForSpaceChanged();
+}
+
+void MediaStorageService::retryNext()
+{
+    if (m_retrying || m_waiting.isEmpty()) {
+        return;
+    }
+    m_retrying = true;
+    const auto first = m_waiting.first();
+    QtConcurrent::run(&m_fileThread, [first] {
+        return first->attempt();
+    }).then(this, [this, first](bool written) {
+        m_retrying = false;
+        if (!written) {
+            m_spaceRetry->start();
+            return;
+        }
+        if (!first->delivered && m_waiting.removeOne(first)) {
+            first->delivered = true;
+            m_waitingBytes -= first->bytes;
+            first->deliver();
+            Q_EMIT waitingForSpaceChanged();
+        }
+        retryNext(); // the next one at once: there is space now
+    });
+}
+
+void MediaStorageService::retryWaitingNow()
+{
+    m_fileThread.waitForDone();
+    bool changed = false;
+    while (!m_waiting.isEmpty() && m_waiting.first()->attempt()) {
+        const auto first = m_waiting.takeFirst();
+        first->delivered = true;
+        m_waitingBytes -= first->bytes;
+        first->deliver();
+        changed = true;
+    }
+    if (changed) {
+        Q_EMIT waitingForSpaceChanged();
+    }
+}
+
 void MediaStorageService::saveImageData(const QByteArray& bytes, QObject* context,
                                         std::function<void(std::optional<ImageSave>)> done)
 {
-    QtConcurrent::run([folder = m_mediaDirectory, bytes] {
-        return writeImageDataIn(folder, bytes);
-    }).then(context, [this, done = std::move(done)](const Outcome<ImageSave>& outcome) {
-        if (!outcome.error.isEmpty()) {
-            qCWarning(lcStore) << "an image could not be saved:" << outcome.error;
-            Q_EMIT saveFailed(outcome.error, outcome.code, QStringLiteral("MediaStorage.saveImage"));
-        }
-        done(outcome.value);
-    });
+    save<ImageSave>([folder = m_mediaDirectory, bytes] { return writeImageDataIn(folder, bytes); },
+                    bytes.size(), context, std::move(done), QStringLiteral("an image"),
+                    QStringLiteral("MediaStorage.saveImage"));
 }
 
 void MediaStorageService::saveTextPayload(const QString& text, QObject* context,
                                           std::function<void(std::optional<TextSave>)> done)
 {
-    QtConcurrent::run([folder = m_mediaDirectory, text] {
-        return writeTextPayloadIn(folder, text);
-    }).then(context, [this, done = std::move(done)](const Outcome<TextSave>& outcome) {
-        if (!outcome.error.isEmpty()) {
-            qCWarning(lcStore) << "a long text could not be saved:" << outcome.error;
-            Q_EMIT saveFailed(outcome.error, outcome.code, QStringLiteral("MediaStorage.saveText"));
-        }
-        done(outcome.value);
-    });
+    save<TextSave>([folder = m_mediaDirectory, text] { return writeTextPayloadIn(folder, text); },
+                   text.size() * 2, context, std::move(done), QStringLiteral("a long text"),
+                   QStringLiteral("MediaStorage.saveText"));
 }
 
 std::optional<QString> MediaStorageService::safeName(const QString& name)

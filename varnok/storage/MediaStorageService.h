@@ -10,10 +10,13 @@
 #include <QThreadPool>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 // Keeps the bulky parts of clips (image bytes, thumbnails, very large texts) as files in one media folder.
 // Clips refer to them by bare names; a name can never reach outside the folder.
+class QTimer;
+
 class MediaStorageService : public QObject, public PayloadReader {
     Q_OBJECT
 public:
@@ -45,8 +48,14 @@ public:
 
     QString mediaDirectory() const { return m_mediaDirectory; }
 
+    // Memory that files waiting for space on a full disk may hold; past it, a clip's files are given up.
+    static constexpr qint64 maxWaitingBytes = 268'435'456; // 256 MiB
+    // How often writes that wait for space are tried again.
+    static constexpr int spaceRetryMs = 3000;
+
     // Writes away from the main thread; `done` runs on the main thread while `context` lives. Failed writes
-    // are reported by saveFailed.
+    // are reported by saveFailed. On a full disk the bytes wait in memory and are written, in the order
+    // they came, as soon as there is space again; `done` runs then.
     void saveImageData(const QByteArray& bytes, QObject* context,
                        std::function<void(std::optional<ImageSave>)> done);
     void saveTextPayload(const QString& text, QObject* context,
@@ -68,6 +77,11 @@ public:
     QFuture<int> sweepUnreferenced(QSet<QString> referenced, const QDateTime& notAfter);
     // Waits for the background deletions.
     void waitForBackgroundWork();
+    // Clips whose files wait for space.
+    int waitingForSpace() const { return int(m_waiting.size()); }
+    // Tries the waiting writes at once, on the calling thread (before a quit).
+    void retryWaitingNow();
+    static bool isOutOfSpace(int code);
     qint64 calculateTotalMediaSize() const;
     void purgeAllMedia() const;
 
@@ -84,8 +98,17 @@ Q_SIGNALS:
     // A write on behalf of saveImageData or saveTextPayload failed: what kind of failure, the system's error
     // number and which save it was; never a path or a clip's text.
     void saveFailed(const QString& kind, int code, const QString& context);
+    // Files began or ended waiting for space.
+    void waitingForSpaceChanged();
 
 private:
+    struct Waiting;
+    template <typename T>
+    void save(std::function<Outcome<T>()> write, qint64 bytes, QObject* context,
+              std::function<void(std::optional<T>)> done, const QString& what, const QString& site);
+    void waitForSpace(const std::shared_ptr<Waiting>& waiting);
+    void retryNext();
+
     // The background work touches no member, so it may outlive the service.
     static Outcome<ImageSave> writeImageDataIn(const QString& folder, const QByteArray& bytes);
     static Outcome<TextSave> writeTextPayloadIn(const QString& folder, const QString& text);
@@ -95,4 +118,8 @@ private:
     QString m_mediaDirectory;
     // Deletions and the sweep run one at a time, never on the pool that writes new clips' files.
     QThreadPool m_fileThread;
+    QList<std::shared_ptr<Waiting>> m_waiting;
+    qint64 m_waitingBytes = 0;
+    bool m_retrying = false;
+    QTimer* m_spaceRetry = nullptr;
 };

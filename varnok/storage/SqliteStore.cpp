@@ -6,6 +6,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
@@ -739,10 +741,20 @@ bool SqliteStore::save()
     }
     if (!ok || !exec("COMMIT")) {
         m_lastError = QString::fromUtf8(sqlite3_errmsg(m_db));
+        const int systemError = sqlite3_system_errno(m_db);
+        m_outOfSpace = (sqlite3_extended_errcode(m_db) & 0xff) == SQLITE_FULL || systemError == ENOSPC ||
+                       systemError == EDQUOT;
         exec("ROLLBACK");
         return false; // the changes stay pending for the next save
     }
     m_pendingItems.clear();
     m_pendingBoards.clear();
+    m_outOfSpace = false;
     return true;
+}
+
+qsizetype SqliteStore::unsavedItemCount() const
+{
+    return std::count_if(m_pendingItems.cbegin(), m_pendingItems.cend(),
+                         [](const auto& change) { return change.second == Change::Write; });
 }

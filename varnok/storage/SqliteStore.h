@@ -80,6 +80,8 @@ public:
     void removeBoard(const PinboardPtr& board) override;
 
     bool save() override;
+    qsizetype unsavedItemCount() const override;
+    bool outOfSpace() const override { return m_outOfSpace; }
 
     bool isInMemory() const { return m_inMemory; }
     QString lastError() const { return m_lastError; }
@@ -124,6 +126,7 @@ private:
     std::unique_ptr<QObject> m_receiver; // delivers the background results on the thread that owns the store
     QString m_lastError;
     QStringList m_deletedIds;
+    bool m_outOfSpace = false;
     QHash<const DeckItem*, QPair<DeckItemPtr, Change>> m_pendingItems;
     QHash<const Pinboard*, QPair<PinboardPtr, Change>> m_pendingBoards;
 };

@@ -6,6 +6,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTextStream>
 #include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
@@ -151,6 +152,7 @@ StoreContainer::Outcome StoreContainer::setup(int busyWaitMs)
         }
     }
     for (const QString& generation : std::as_const(generations)) {
+        const QDateTime taken = QFileInfo(generation).lastModified();
         if (!restoreBackup(generation)) {
             continue;
         }
@@ -158,6 +160,7 @@ StoreContainer::Outcome StoreContainer::setup(int busyWaitMs)
                                     SqliteStore::Schema::mustExist);
         if (m_store) {
             qCWarning(lcStore) << "the clip history was restored from" << generation;
+            m_restoredBackupTime = taken;
             return m_outcome = Outcome::RestoredBackup;
         }
         moveAside();

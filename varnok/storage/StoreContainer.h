@@ -2,6 +2,7 @@
 
 #include "SqliteStore.h"
 
+#include <QDateTime>
 #include <QFuture>
 #include <QString>
 #include <QThreadPool>
@@ -54,6 +55,8 @@ public:
     // The files that this launch moved out of the way (a damaged store, an unusable copy of a backup), the
     // user's own file first.
     const QStringList& setAside() const { return m_setAside; }
+    // When the backup that this launch restored was taken.
+    QDateTime restoredBackupTime() const { return m_restoredBackupTime; }
 
     // Whether this launch should replace the backup: a store that was there before opened and passed its
     // check. The application does so once the start-up pruning is done.
@@ -81,5 +84,6 @@ private:
     Outcome m_outcome = Outcome::Failed;
     bool m_openedExisting = false;
     QStringList m_setAside;
+    QDateTime m_restoredBackupTime;
     QThreadPool m_backupThread;
 };

@@ -31,4 +31,8 @@ public:
     virtual void removeBoard(const PinboardPtr& board) = 0;
 
     virtual bool save() = 0;
+    // Clips added or changed that the file has not taken yet (the last save failed).
+    virtual qsizetype unsavedItemCount() const { return 0; }
+    // The last save failed because the disk is full.
+    virtual bool outOfSpace() const { return false; }
 };

@@ -2,6 +2,7 @@
 
 #include "platform/AccessibilityTrust.h"
 #include "platform/LoginItemService.h"
+#include "platform/NoticeService.h"
 #include "platform/SoundOutput.h"
 #include "platform/UpdateInstaller.h"
 
@@ -44,6 +45,26 @@ public:
     bool hasSettingsPage = true;
     int requests = 0;
     int settingsPageOpened = 0;
+};
+
+// Shows nothing; records the notices, or declines them like a desktop without a notification server.
+class FakeNoticeService : public NoticeService {
+public:
+    bool show(const QString& title, const QString& body, Delivery delivery) override
+    {
+        if (!available) {
+            return false;
+        }
+        shown.append({title, body, delivery});
+        return true;
+    }
+    struct Shown {
+        QString title;
+        QString body;
+        Delivery delivery;
+    };
+    bool available = true;
+    QList<Shown> shown;
 };
 
 class FakeSoundOutput : public SoundOutput {

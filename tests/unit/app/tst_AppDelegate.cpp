@@ -117,6 +117,9 @@ struct AppFixture {
         alertPresenter->answer = answer;
         alerts = alertPresenter.get();
         platform.alerts = std::move(alertPresenter);
+        auto noticeService = std::make_unique<FakeNoticeService>();
+        notices = noticeService.get();
+        platform.notices = std::move(noticeService);
         platform.defaults = defaults.get();
         platform.applicationSupport = folder.filePath(QStringLiteral("support"));
         platform.updateOptions = UpdateManager::Options{.currentBuildNumber = 7, .currentVersion = "1.2.0"};
@@ -128,6 +131,7 @@ struct AppFixture {
     std::unique_ptr<UserDefaults> defaults;
     std::unique_ptr<AppDelegate> delegate;
     FakeAlertPresenter* alerts = nullptr;
+    FakeNoticeService* notices = nullptr;
     FakeAccessibilityTrust* trust = nullptr;
     FakeHotKeyService* hotKeys = nullptr;
 };
@@ -195,6 +199,61 @@ private Q_SLOTS:
             QCOMPARE(f.delegate->startupSteps().last(), QStringLiteral("permissionCheck"));
             QCOMPARE(f.delegate->deck().items().size(), 1);
         }
+    }
+
+    // A launch that could not open the history as it was says so once, naming the file it set aside; a
+    // desktop without notifications gets the notice from the tray icon once that is there.
+    void recoveryIsTold_data()
+    {
+        QTest::addColumn<bool>("withBackup");
+        QTest::addColumn<bool>("notificationServer");
+        QTest::newRow("restored") << true << true;
+        QTest::newRow("new history") << false << true;
+        QTest::newRow("restored, no notification server") << true << false;
+    }
+    void recoveryIsTold()
+    {
+        QFETCH(bool, withBackup);
+        QFETCH(bool, notificationServer);
+        AppFixture f;
+        f.notices->available = notificationServer;
+        const QString support = f.folder.filePath(QStringLiteral("support"));
+        const auto paths = StoreContainer::pathsFor(support);
+        {
+            StoreContainer earlier(support);
+            earlier.setup();
+            earlier.store()->insert(std::make_shared<DeckItem>(
+                DeckItem::Attributes{.id = QUuid::createUuid(),
+                                     .contentHash = QStringLiteral("kept"),
+                                     .createdAt = QDateTime::currentDateTimeUtc()}));
+            QVERIFY(earlier.store()->save());
+        }
+        if (withBackup) {
+            StoreContainer second(support);
+            second.setup();
+            second.refreshBackup().waitForFinished();
+        }
+        QFile store(paths.store);
+        QVERIFY(store.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        // Emptied where a backup can stand in; else past reading.
+        store.write(withBackup ? QByteArray() : QByteArray(8192, 'Z'));
+        store.close();
+        QFile::remove(paths.store + QStringLiteral("-wal"));
+
+        f.delegate->applicationDidFinishLaunching();
+        QCOMPARE(f.delegate->deck().items().size(), withBackup ? 1 : 0);
+        const QStringList aside =
+            QDir(paths.dataFolder).entryList({QStringLiteral("varnok.store.corrupted_*")}, QDir::Files);
+        if (!notificationServer) {
+            QVERIFY(f.notices->shown.isEmpty());
+            return; // to the tray icon, which a test session may not have
+        }
+        QCOMPARE(f.notices->shown.size(), 1);
+        QCOMPARE(f.notices->shown.first().title,
+                 withBackup ? AppDelegate::restoredNoticeTitle : AppDelegate::newHistoryNoticeTitle);
+        QCOMPARE(aside.size(), 1);
+        QVERIFY2(f.notices->shown.first().body.contains(paths.dataFolder + u'/' + aside.first()),
+                 qPrintable(f.notices->shown.first().body));
     }
 
     // One instance per user; a folder for the lock that is not the user's own is refused, not trusted.
