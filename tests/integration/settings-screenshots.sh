@@ -8,6 +8,10 @@ theme="${3:-Dark}"
 suffix="${theme,,}"
 
 fail() { echo "settings-screenshots: $*"; exit 1; }
+# As installed: a copy outside the build folder, from where varnok would not offer to open at login.
+installed="$(mktemp -d)/varnok"
+cp "$app" "$installed"
+app="$installed"
 . "$(dirname "$0")/app-session.sh"
 mkdir -p "$shots"
 [ "$theme" = Light ] && echo "varnok.themeMode=Light" >> "$conf"

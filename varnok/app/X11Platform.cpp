@@ -33,7 +33,9 @@ AppPlatform makeX11Platform(std::unique_ptr<Pasteboard> pasteboard)
         });
     platform.keys = std::move(keys);
     platform.hotKeys = std::move(hotKeys);
-    platform.loginItems = std::make_unique<XdgLoginItemService>();
+    auto loginItems = std::make_unique<XdgLoginItemService>();
+    loginItems->removeEntryIntoBuildFolder();
+    platform.loginItems = std::move(loginItems);
     platform.trust = std::make_unique<X11AccessibilityTrust>();
     platform.sounds = std::make_unique<CanberraSoundOutput>();
     platform.updateInstaller = std::make_unique<ArchiveUpdateInstaller>();

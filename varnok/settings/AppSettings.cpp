@@ -113,8 +113,16 @@ void AppSettings::setOpenAtLogin(bool value)
     applyLoginItem(value);
 }
 
+QString AppSettings::openAtLoginUnavailableReason() const
+{
+    return m_loginItems.unavailableReason();
+}
+
 void AppSettings::applyLoginItem(bool enabled)
 {
+    if (!m_loginItems.unavailableReason().isEmpty()) {
+        return;
+    }
     // Failures are dropped: the preference keeps the value the user chose.
     const LoginItemService::Status status = m_loginItems.status();
     if (enabled && status == LoginItemService::Status::NotRegistered) {

@@ -35,6 +35,8 @@ inline const QString drawerShortcutModifiers = QStringLiteral("varnok.drawerShor
 class AppSettings : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool openAtLogin READ openAtLogin WRITE setOpenAtLogin NOTIFY openAtLoginChanged)
+    // Why this copy cannot open at login (run from its build folder); empty when it can.
+    Q_PROPERTY(QString openAtLoginUnavailableReason READ openAtLoginUnavailableReason CONSTANT)
     Q_PROPERTY(bool soundEffectsEnabled READ soundEffectsEnabled WRITE setSoundEffectsEnabled NOTIFY
                    soundEffectsEnabledChanged)
     Q_PROPERTY(bool hideDuringScreenSharing READ hideDuringScreenSharing WRITE setHideDuringScreenSharing
@@ -60,6 +62,7 @@ public:
                 QObject* parent = nullptr);
 
     bool openAtLogin() const { return m_openAtLogin; }
+    QString openAtLoginUnavailableReason() const;
     bool soundEffectsEnabled() const { return m_soundEffectsEnabled; }
     AppThemeMode themeMode() const { return m_themeMode; }
     HistoryRetentionPeriod historyRetention() const { return m_historyRetention; }

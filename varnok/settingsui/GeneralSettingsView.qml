@@ -22,12 +22,16 @@ Column {
         Column {
             width: parent.width
             SettingRow {
+                id: loginRow
                 width: parent.width
                 symbol: "arrow.right.circle"; accent: DeckTheme.appleBlue
-                title: "Open at Login"; subtitle: "Launch varnok automatically when starting Linux"
+                readonly property string unavailable: page.settings ? page.settings.openAtLoginUnavailableReason : ""
+                title: "Open at Login"
+                subtitle: unavailable !== "" ? unavailable : "Launch varnok automatically when starting Linux"
                 IOSSwitch {
                     objectName: "openAtLoginSwitch"
-                    checked: page.settings ? page.settings.openAtLogin : false
+                    enabled: loginRow.unavailable === ""
+                    checked: page.settings ? page.settings.openAtLogin && enabled : false
                     onToggled: page.settings.openAtLogin = checked
                 }
             }

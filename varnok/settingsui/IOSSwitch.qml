@@ -9,6 +9,7 @@ Switch {
     implicitWidth: 32
     implicitHeight: 18
     text: ""
+    opacity: enabled ? 1 : 0.4
     indicator: Rectangle {
         implicitWidth: 32
         implicitHeight: 18

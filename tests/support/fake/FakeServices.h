@@ -11,6 +11,7 @@
 class FakeLoginItemService : public LoginItemService {
 public:
     Status status() const override { return m_status; }
+    QString unavailableReason() const override { return reason; }
     bool registerItem() override
     {
         ++registerCalls;
@@ -24,6 +25,7 @@ public:
         return true;
     }
     void setStatus(Status status) { m_status = status; }
+    QString reason;
 
     int registerCalls = 0;
     int unregisterCalls = 0;

@@ -63,6 +63,14 @@ private Q_SLOTS:
         approval.loginItems.setStatus(LoginItemService::Status::RequiresApproval);
         QVERIFY(approval.settings().openAtLogin());
         QCOMPARE(approval.loginItems.registerCalls, 0);
+
+        // A copy that cannot open at login (run from its build folder) registers nothing, ever, and says why.
+        TestEnvironment fromBuild;
+        fromBuild.loginItems.reason = QStringLiteral("from its build folder");
+        QCOMPARE(fromBuild.settings().openAtLoginUnavailableReason(), fromBuild.loginItems.reason);
+        fromBuild.settings().setOpenAtLogin(false);
+        fromBuild.settings().setOpenAtLogin(true);
+        QCOMPARE(fromBuild.loginItems.registerCalls, 0);
     }
 
     void loadingRules_data()
