@@ -591,7 +591,9 @@ void AppDelegate::quit()
             m_storeContainer->scrubAfterDeletion();
         }
     }
-    QCoreApplication::quit();
+    // Unconditionally: windows do not get to turn the quit down. Before the main event loop runs (a quit
+    // while starting) this ends only the loop that runs now; main() then does not start its own.
+    QCoreApplication::exit(0);
 }
 
 void AppDelegate::showNotice(const QString& title, const QString& body, NoticeService::Delivery delivery)

@@ -126,6 +126,7 @@ public:
                     NoticeService::Delivery delivery = NoticeService::Delivery::later);
     // Saves what can still be saved, says what could not, and ends the event loop.
     void quit();
+    bool isQuitting() const { return m_quitting; }
     const QList<QMenu*>& applicationMenus() const { return m_applicationMenus; }
 
 Q_SIGNALS:

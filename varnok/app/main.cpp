@@ -71,5 +71,10 @@ int main(int argc, char* argv[])
     QObject::connect(&guard, &InstanceGuard::reopenRequested, &delegate,
                      [&delegate] { delegate.applicationShouldHandleReopen(); });
     delegate.applicationDidFinishLaunching();
+    // Asked to quit while starting (a signal that came during the drawer's first showing): the event loop
+    // that would have ended never begins.
+    if (delegate.isQuitting()) {
+        return 0;
+    }
     return QApplication::exec();
 }
