@@ -1,16 +1,21 @@
 // The drawer on a deck of 100,000 clips: the shortcut to the drawer's first frame, one keystroke in the
 // search to the updated row on screen, the memory that showing the drawer adds, and the frame times while
 // the row scrolls, after the warm-up the application does at start-up. Needs an X session:
-//   tests/integration/run-in-xsession build/bin/varnok-bench-drawer
+//   tests/integration/run-in-xsession build/bin/varnok-bench-drawer [--image-bomb]
+// With --image-bomb, the deck also holds a picture clip without a thumbnail whose file is a 30000 x 30000
+// PNG of zeros (2.6 MB on disk, 3.6 GB decoded), third from the front, and the cards show pictures.
 #include "BenchDeck.h"
+#include "ZeroPng.h"
 #include "app/GraphicsChoice.h"
 #include "drawer/DeckDrawerViewModel.h"
+#include "drawer/DeckImageProvider.h"
 #include "drawer/DeckPanel.h"
 #include "drawer/TopControlBarViewModel.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QScreen>
@@ -90,14 +95,38 @@ int main(int argc, char* argv[])
                 : "OpenGL")
         << Qt::endl;
 
+    const bool imageBomb = application.arguments().contains(QStringLiteral("--image-bomb"));
     // Four kinds of clips, one every 20 seconds over the last 30 days.
-    BenchDeck bench(100'000, [start = QDateTime::currentDateTimeUtc().addDays(-30)](int i) {
-        return makeClip(i, start.addSecs(i * 20));
-    });
+    BenchDeck bench(imageBomb ? 1000 : 100'000, [start = QDateTime::currentDateTimeUtc().addDays(-30)](
+                                                    int i) { return makeClip(i, start.addSecs(i * 20)); });
     DeckCacheManager& deck = bench.deck;
+    if (imageBomb) {
+        const QString payload = QStringLiteral("bomb_raw.png");
+        QFile file(bench.media.fileURL(payload));
+        file.open(QIODevice::WriteOnly);
+        file.write(zeroPng(30000, 30000));
+        file.close();
+        auto bomb = std::make_shared<DeckItem>(DeckItem::Attributes{
+            .id = QUuid::createUuid(),
+            .contentHash = QStringLiteral("bomb"),
+            .kind = DeckItemKind::image,
+            .previewText = QStringLiteral("Screenshot / Image"),
+            .payloadFilename = payload,
+            .payloadSizeBytes = QFileInfo(bench.media.fileURL(payload)).size(),
+            .metadataSubtitle = QStringLiteral("30000×30000"),
+            .createdAt = QDateTime::currentDateTimeUtc().addSecs(-3600),
+        });
+        deck.upsertItem(bomb);
+        for (int i = 0; i < 2; ++i) {
+            deck.upsertItem(makeClip(200'000 + i, QDateTime::currentDateTimeUtc().addSecs(i - 10)));
+        }
+        out << "picture: 30000 x 30000 PNG of zeros, " << bomb->payloadSizeBytes() / 1e6 << " MB on disk"
+            << Qt::endl;
+    }
 
     // As the application does at start-up: the drawer's window and views are made once.
     DeckPanel panel(&bench.settings);
+    panel.engine()->addImageProvider(QStringLiteral("varnok"), new DeckImageProvider(deck, {}));
     QScreen* screen = QGuiApplication::primaryScreen();
     settle(300);
     qint64 before = residentKiB();

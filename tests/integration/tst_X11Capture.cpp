@@ -219,16 +219,30 @@ private Q_SLOTS:
         QCOMPARE(clip->headerTintHex(), QStringLiteral("#4A5568")); // a terminal's colour
     }
 
-    void twoCopiesWithinOneTickGiveOneClip()
+    // Copies in quick succession, each replacing the last owner: every one becomes a clip, in order, as
+    // soon as it is read. Nothing here waits for a read before the next copy.
+    void quickCopiesEachBecomeAClip()
     {
-        m_monitor->stopMonitoring();
-        m_monitor->startMonitoring(); // the next tick is half a second away
+        QVERIFY(m_pasteboard->announcesChanges());
         const qsizetype before = m_deck->items().size();
-        xclip("first of two");
-        xclip("second of two");
-        settle();
-        QCOMPARE(m_deck->items().size(), before + 1);
-        QCOMPARE(front()->previewText(), QStringLiteral("second of two"));
+        QStringList copied;
+        for (int i = 0; i < 12; ++i) {
+            copied.append(QStringLiteral("quick copy %1").arg(i));
+            auto p = std::make_unique<QProcess>();
+            p->start(QStringLiteral("xclip"),
+                     {QStringLiteral("-quiet"), QStringLiteral("-selection"), QStringLiteral("clipboard")});
+            QVERIFY(p->waitForStarted());
+            p->write(copied.last().toUtf8());
+            p->closeWriteChannel();
+            m_clients.push_back(std::move(p));
+            QTest::qWait(100);
+        }
+        QTRY_COMPARE(m_deck->items().size(), before + copied.size());
+        QStringList newestFirst;
+        for (qsizetype i = 0; i < copied.size(); ++i) {
+            newestFirst.prepend(m_deck->items().at(i)->previewText());
+        }
+        QCOMPARE(newestFirst, copied);
     }
 
     void ignoredApplicationIsNeverRecorded()

@@ -331,7 +331,9 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(xclip.state() == QProcess::NotRunning, 10000);
         QTRY_COMPARE_WITH_TIMEOUT(m_deck->items().size(), 1, 5000);
         QCOMPARE(m_deck->items().first()->previewText(), QStringLiteral("copied, then the owner left"));
-        QCOMPARE(clipboard(QStringLiteral("UTF8_STRING")), QByteArray("copied, then the owner left"));
+        // Put back as soon as the owner is gone.
+        QTRY_COMPARE_WITH_TIMEOUT(clipboard(QStringLiteral("UTF8_STRING")),
+                                  QByteArray("copied, then the owner left"), 2000);
         QTest::qWait(3 * PasteboardMonitor::pollIntervalMs);
         QCOMPARE(m_deck->items().size(), 1);
 

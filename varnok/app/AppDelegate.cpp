@@ -20,6 +20,7 @@
 #include "keys/KeyCodes.h"
 #include "paste/AutoPaster.h"
 #include "paste/ClipboardKeeper.h"
+#include "platform/PasteboardTypes.h"
 #include "platform/xdg/DesktopFileIndex.h"
 #include "platform/xdg/InstalledAppScanner.h"
 #include "service/ClipService.h"
@@ -36,8 +37,10 @@
 #include "telemetry/TelemetryService.h"
 #include "theme/DeckTheme.h"
 #include "theme/Icons.h"
+#include "theme/TextFields.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCursor>
 #include <QDir>
 #include <QFileDialog>
@@ -78,6 +81,7 @@ AppDelegate::AppDelegate(AppPlatform platform, QObject* parent)
 
 AppDelegate::~AppDelegate()
 {
+    TextFields::setClipboardText({});
     if (m_monitor) {
         m_monitor->stopMonitoring();
     }
@@ -148,6 +152,13 @@ void AppDelegate::createServices()
 void AppDelegate::applicationDidFinishLaunching()
 {
     step(QStringLiteral("shared"));
+    // Nothing of ours listens to Qt's clipboard signals: the pasteboard learns of changes from the display
+    // server on a thread of its own. Qt's text fields do listen, and answer every change by reading the
+    // clipboard on the main thread (to know whether they could paste), which waits up to five seconds on
+    // an owner that does not answer. Their pastes take the text our reader already has.
+    QGuiApplication::clipboard()->blockSignals(true);
+    TextFields::setClipboardText(
+        [pasteboard = m_platform.pasteboard.get()] { return pasteboard->string(PasteboardType::string); });
     createServices();
     // The widget windows (alerts, the About panel, the tray menu) in the theme of the rest.
     const auto applyWidgetTheme = [this] {

@@ -16,8 +16,9 @@ class Pasteboard;
 class TextPayloadBuilder;
 class Workspace;
 
-// Polls the clipboard's change counter twice a second and turns each new copy into at most one clip, after
-// the rules for what is never recorded.
+// Turns each new copy into at most one clip, after the rules for what is never recorded. Where the clipboard
+// announces its changes, each is handled as it comes, in order; elsewhere the change counter is looked at
+// twice a second.
 class PasteboardMonitor : public QObject {
     Q_OBJECT
 public:
@@ -33,8 +34,8 @@ public:
 
     void startMonitoring();
     void stopMonitoring();
-    bool isMonitoring() const { return m_timer != nullptr; }
-    // One poll, as the timer runs it.
+    bool isMonitoring() const { return m_timer != nullptr || bool(m_announcements); }
+    // Looks at the clipboard's current change, as each announcement or the timer does.
     void poll();
 
     qint64 lastChangeCount() const { return m_lastChangeCount; }
@@ -63,6 +64,7 @@ private:
     AppSettings& m_settings;
     TextPayloadBuilder& m_text;
     QPointer<QTimer> m_timer;
+    QMetaObject::Connection m_announcements;
     qint64 m_lastChangeCount = 0;
     bool m_lastChangeCaptured = false;
     std::function<qint64()> m_lastPastedChangeCount;

@@ -2,6 +2,7 @@
 
 #include "MemoryPressureSource.h"
 #include "core/Clock.h"
+#include "core/Logging.h"
 #include "settings/AppSettings.h"
 #include "statistics/AppStatisticsManager.h"
 #include "storage/MediaStorageService.h"
@@ -12,6 +13,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 
@@ -340,6 +342,7 @@ void DeckCacheManager::enforcePruning()
 
 void DeckCacheManager::purgeTransientMemory()
 {
+    const QMutexLocker lock(&m_l2Lock);
     m_l2Cache.clear();
     m_l2Recency.clear();
     m_l2Cost = 0;
@@ -350,19 +353,23 @@ std::optional<QImage> DeckCacheManager::image(const std::optional<QString>& file
     if (!filename || filename->isEmpty()) {
         return std::nullopt;
     }
-    if (const auto it = m_l2Cache.find(*filename); it != m_l2Cache.end()) {
-        m_l2Recency.splice(m_l2Recency.begin(), m_l2Recency, it->recency);
-        return it->image;
+    {
+        const QMutexLocker lock(&m_l2Lock);
+        if (const auto it = m_l2Cache.find(*filename); it != m_l2Cache.end()) {
+            m_l2Recency.splice(m_l2Recency.begin(), m_l2Recency, it->recency);
+            return it->image;
+        }
     }
     const QString path = m_media.fileURL(*filename);
-    if (!QFileInfo::exists(path)) {
-        return std::nullopt;
-    }
     QImageReader reader(path);
     reader.setAutoTransform(true);
     const QSize size = reader.size();
     const int bound = MediaStorageService::thumbnailMaxPixels;
-    if (size.isValid() && (size.width() > bound || size.height() > bound)) {
+    // A thumbnail is small; anything else named here is decoded only within the budget.
+    if (!size.isValid() || qint64(size.width()) * size.height() > MediaStorageService::maxDecodePixels) {
+        return std::nullopt;
+    }
+    if (size.width() > bound || size.height() > bound) {
         reader.setScaledSize(size.scaled(bound, bound, Qt::KeepAspectRatio));
     }
     QImage image = reader.read();
@@ -373,6 +380,10 @@ std::optional<QImage> DeckCacheManager::image(const std::optional<QString>& file
         image = image.scaled(bound, bound, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     }
     const qint64 cost = qint64(image.width()) * image.height() * 4;
+    const QMutexLocker lock(&m_l2Lock);
+    if (m_l2Cache.contains(*filename)) {
+        return image; // decoded meanwhile on another thread
+    }
     m_l2Recency.push_front(*filename);
     m_l2Cache.insert(*filename, CachedImage{image, m_l2Recency.begin()});
     m_l2Cost += cost;
@@ -387,15 +398,51 @@ std::optional<QImage> DeckCacheManager::image(const std::optional<QString>& file
     return image;
 }
 
-std::optional<QImage> DeckCacheManager::image(const std::optional<QString>& filename,
-                                              const std::optional<QString>& fallbackFilename)
+int DeckCacheManager::cachedImageCount() const
 {
-    if (filename) {
-        if (auto found = image(filename)) {
-            return found;
-        }
+    const QMutexLocker lock(&m_l2Lock);
+    return int(m_l2Cache.size());
+}
+
+std::optional<QImage> DeckCacheManager::cardImage(const std::optional<QString>& thumbnail,
+                                                  const std::optional<QString>& payload)
+{
+    if (auto found = image(thumbnail)) {
+        return found;
     }
-    return fallbackFilename ? image(fallbackFilename) : std::nullopt;
+    if (payload && !payload->isEmpty()) {
+        QMetaObject::invokeMethod(
+            this, [this, name = *payload] { remakeThumbnail(name); }, Qt::QueuedConnection);
+    }
+    return std::nullopt;
+}
+
+void DeckCacheManager::remakeThumbnail(const QString& payload)
+{
+    if (m_remadeThumbnails.contains(payload)) {
+        return;
+    }
+    m_remadeThumbnails.insert(payload);
+    QtConcurrent::run([media = &m_media, path = m_media.fileURL(payload)] {
+        return media->writeThumbnailFor(path);
+    }).then(this, [this, payload](const std::optional<QString>& thumbnail) {
+        if (!thumbnail) {
+            qCInfo(lcStore) << "no thumbnail for a picture: unreadable or beyond the decode budget";
+            return;
+        }
+        bool used = false;
+        for (const DeckItemPtr& item : std::as_const(m_items)) {
+            if (item->payloadFilename() == payload && item->kind() == DeckItemKind::image) {
+                m_media.deleteFile(item->thumbnailFilename());
+                item->setThumbnailFilename(*thumbnail);
+                itemDidChange(item);
+                used = true;
+            }
+        }
+        if (!used) {
+            m_media.deleteFile(*thumbnail);
+        }
+    });
 }
 
 template <typename T> void DeckCacheManager::setFilterField(T DeckFilter::*field, const T& value)

@@ -7,7 +7,9 @@
 #include <QHash>
 #include <QImage>
 #include <QMultiHash>
+#include <QMutex>
 #include <QObject>
+#include <QSet>
 
 #include <list>
 #include <memory>
@@ -79,12 +81,16 @@ public:
     QStringList availableSourceApps() const;
 
     // Thumbnails for the cards: decoded no larger than 360 px, at most 30 of them or 15 MiB of pixels kept.
+    // Any thread (the views decode away from the main thread).
     static constexpr int thumbnailCacheEntries = 30;
     static constexpr qint64 thumbnailCacheCost = 15'728'640;
     std::optional<QImage> image(const std::optional<QString>& filename);
-    std::optional<QImage> image(const std::optional<QString>& filename,
-                                const std::optional<QString>& fallbackFilename);
-    int cachedImageCount() const { return int(m_l2Cache.size()); }
+    // A picture clip's card image: its thumbnail only, never the picture itself, which may be of any size.
+    // A missing thumbnail is made again in the background from the picture (within the decode budget);
+    // the clip then changes and its card asks again. Any thread.
+    std::optional<QImage> cardImage(const std::optional<QString>& thumbnail,
+                                    const std::optional<QString>& payload);
+    int cachedImageCount() const;
     // Where the kernel reports memory pressure (after configure()): its events empty the thumbnail cache.
     MemoryPressureSource* memoryPressureSource() const { return m_memoryPressureSource.get(); }
 
@@ -117,6 +123,8 @@ private:
     void discardFiles(const DeckItem& item, const DeckItem* kept);
 
     void setItemBoard(const DeckItemPtr& item, const std::optional<QUuid>& board);
+    // Main thread: makes a thumbnail for the picture `payload` again, once, and gives it to its clips.
+    void remakeThumbnail(const QString& payload);
 
     MediaStorageService& m_media;
     AppSettings& m_settings;
@@ -129,8 +137,10 @@ private:
         QImage image;
         std::list<QString>::iterator recency;
     };
+    mutable QMutex m_l2Lock; // the views' image thread and the main thread share the thumbnails
     QHash<QString, CachedImage> m_l2Cache;
-    std::list<QString> m_l2Recency; // most recently used first
+    QSet<QString> m_remadeThumbnails; // pictures whose thumbnail was made again (or could not be)
+    std::list<QString> m_l2Recency;   // most recently used first
     qint64 m_l2Cost = 0;
     std::unique_ptr<MemoryPressureSource> m_memoryPressureSource;
     QTimer* m_saveRetry = nullptr;

@@ -58,6 +58,10 @@ Popup {
                     font.pixelSize: 12
                     color: DeckTheme.textPrimary
                     selectByMouse: true
+                    Keys.onPressed: (event) => {
+                        if (event.matches(StandardKey.Paste) && TextFields.paste(editor))
+                            event.accepted = true
+                    }
                     text: popover.viewModel ? popover.viewModel.newCardText : ""
                     onTextChanged: if (popover.viewModel && popover.viewModel.newCardText !== text) popover.viewModel.newCardText = text
                     onCursorRectangleChanged: {

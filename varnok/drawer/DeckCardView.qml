@@ -259,6 +259,7 @@ Item {
                     // Cut to the box with rounded corners by the image provider (no renderer needed for it).
                     source: card.heroImage && width > 0 ? "image://varnok/rounded/cover/8/thumb/" + card.heroImage : ""
                     sourceSize: Qt.size(width, height)
+                    asynchronous: true
                     visible: status === Image.Ready
                 }
                 Rectangle {
@@ -365,11 +366,12 @@ Item {
                         ? "image://varnok/rounded/fit/8/image/" + (card.thumbnail || "") + "/" + (card.payloadFilename || "") : ""
                 sourceSize: Qt.size(width, height)
                 fillMode: Image.PreserveAspectFit
-                asynchronous: false
+                // Decoded on the image thread: the card is drawn at once, its picture a moment later.
+                asynchronous: true
             }
             Column {
                 anchors.centerIn: parent
-                visible: imageArea.visibleImage && picture.status !== Image.Ready
+                visible: imageArea.visibleImage && picture.status === Image.Error
                 spacing: 6
                 Text { anchors.horizontalCenter: parent.horizontalCenter; text: DeckTheme.symbol("photo.badge.exclamationmark"); font.family: DeckTheme.symbolFont; font.pixelSize: 26; color: DeckTheme.textTertiary }
                 ThemeText { anchors.horizontalCenter: parent.horizontalCenter; text: "Image Unavailable"; font.pixelSize: 11; font.weight: Font.Medium; color: DeckTheme.textSecondary }

@@ -64,8 +64,8 @@ QImage DeckImageProvider::requestImage(const QString& id, QSize* size, const QSi
         const QString thumbnail = id.section(u'/', 1, 1);
         const QString payload = id.section(u'/', 2, 2);
         image = m_deck
-                    .image(thumbnail.isEmpty() ? std::nullopt : std::optional<QString>(thumbnail),
-                           payload.isEmpty() ? std::nullopt : std::optional<QString>(payload))
+                    .cardImage(thumbnail.isEmpty() ? std::nullopt : std::optional<QString>(thumbnail),
+                               payload.isEmpty() ? std::nullopt : std::optional<QString>(payload))
                     .value_or(QImage());
     } else if (kind == QLatin1String("appicon")) {
         const QString name = m_iconName ? m_iconName(rest) : QString();

@@ -54,6 +54,12 @@ Popup {
                 padding: 8
                 text: popover.model ? popover.model.newBoardTitle : ""
                 onTextEdited: popover.model.newBoardTitle = text
+                Keys.onPressed: (event) => {
+                    if (event.matches(StandardKey.Paste) && TextFields.paste(titleField)) {
+                        event.accepted = true
+                        popover.model.newBoardTitle = text
+                    }
+                }
                 background: Rectangle {
                     radius: 6
                     color: DeckTheme.fieldBackground

@@ -59,6 +59,12 @@ Item {
                     text: bar.viewModel ? bar.viewModel.searchText : ""
                     onTextEdited: if (bar.viewModel) bar.viewModel.searchText = text
                     Keys.onReturnPressed: if (bar.viewModel) bar.viewModel.pasteSelected(false)
+                    Keys.onPressed: (event) => {
+                        if (event.matches(StandardKey.Paste) && TextFields.paste(field)) {
+                            event.accepted = true
+                            if (bar.viewModel) bar.viewModel.searchText = text
+                        }
+                    }
                     Keys.onDownPressed: bar.forceActiveFocus()
                     Keys.onTabPressed: bar.forceActiveFocus()
                 }

@@ -83,6 +83,7 @@ public:
     void setUrlTitle(const std::optional<QString>& value) { m_a.urlTitle = value; }
     void setUrlDomain(const std::optional<QString>& value) { m_a.urlDomain = value; }
     void setUrlHeroImageFilename(const std::optional<QString>& value) { m_a.urlHeroImageFilename = value; }
+    void setThumbnailFilename(const std::optional<QString>& value) { m_a.thumbnailFilename = value; }
 
     // The full text: the text kept in the record, else the payload file's text, else the preview.
     QString resolvedText(const PayloadReader& payloads) const;

@@ -39,11 +39,17 @@ public:
     virtual QList<QUrl> fileUrls() const = 0;
     // True when some image representation is present, even one without a type of its own.
     virtual bool canReadImage() const = 0;
+    // Whether the last change was a write of ours.
+    virtual bool lastChangeIsOwn() const { return false; }
+    // Whether `changed` is emitted for every change of content, each once its content can be read, so that
+    // nobody needs to look at the change counter on a timer.
+    virtual bool announcesChanges() const { return false; }
 
     virtual void write(const PasteboardContent& content) = 0;
     virtual void clearContents() = 0;
 
 Q_SIGNALS:
+    // The content changed; emitted once per change where announcesChanges().
     void changed();
     // The application that held the content quit and took it along. Emitted while the old content can
     // still be read; a write made from a handler replaces the emptiness that would follow.

@@ -58,9 +58,10 @@ std::optional<QByteArray> SnapshotPasteboard::data(const QString& type) const
     return *it;
 }
 
-void SnapshotPasteboard::publish(PasteboardSnapshot snapshot, qint64 changes)
+void SnapshotPasteboard::publish(PasteboardSnapshot snapshot, qint64 changes, Origin origin)
 {
     m_snapshot = std::move(snapshot);
     m_changeCount += changes;
+    m_lastOrigin = origin;
     Q_EMIT changed();
 }

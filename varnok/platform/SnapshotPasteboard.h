@@ -26,13 +26,16 @@ public:
     std::optional<QByteArray> data(const QString& type) const override;
     QList<QUrl> fileUrls() const override { return m_snapshot.fileUrls; }
     bool canReadImage() const override { return m_snapshot.hasImage; }
+    bool lastChangeIsOwn() const override { return m_lastOrigin == Origin::own; }
 
 protected:
+    enum class Origin { other, own };
     // Installs new content; the change counter moves by `changes` (one per change of content).
-    void publish(PasteboardSnapshot snapshot, qint64 changes = 1);
+    void publish(PasteboardSnapshot snapshot, qint64 changes = 1, Origin origin = Origin::other);
     const PasteboardSnapshot& snapshot() const { return m_snapshot; }
 
 private:
     PasteboardSnapshot m_snapshot;
     qint64 m_changeCount = 0;
+    Origin m_lastOrigin = Origin::other;
 };

@@ -137,6 +137,9 @@ QByteArray MediaStorageService::makeThumbnail(const QByteArray& imageBytes)
     QImageReader reader(&buffer);
     reader.setAutoTransform(true);
     const QSize size = reader.size();
+    if (size.isValid() && qint64(size.width()) * size.height() > maxDecodePixels) {
+        return {};
+    }
     if (size.isValid() && (size.width() > thumbnailMaxPixels || size.height() > thumbnailMaxPixels)) {
         reader.setScaledSize(size.scaled(thumbnailMaxPixels, thumbnailMaxPixels, Qt::KeepAspectRatio));
     }
@@ -150,6 +153,23 @@ QByteArray MediaStorageService::makeThumbnail(const QByteArray& imageBytes)
                              Qt::SmoothTransformation);
     }
     return encodeJpeg(image, thumbnailQuality);
+}
+
+std::optional<QString> MediaStorageService::writeThumbnailFor(const QString& path) const
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > maxImageBytes) {
+        return std::nullopt;
+    }
+    const QByteArray thumbnail = makeThumbnail(file.readAll());
+    if (thumbnail.isEmpty()) {
+        return std::nullopt;
+    }
+    const QString name = newUuid() + QStringLiteral("_thumb.jpg");
+    if (!writeAtomically(m_mediaDirectory + u'/' + name, thumbnail, nullptr)) {
+        return std::nullopt;
+    }
+    return name;
 }
 
 QByteArray MediaStorageService::encodeJpeg(const QImage& picture, int quality)

@@ -23,6 +23,9 @@ public:
     static constexpr qint64 maxImageBytes = 26'214'400; // 25 MiB
     static constexpr qint64 maxTextBytes = 52'428'800;  // 50 MiB
     static constexpr int thumbnailMaxPixels = 360;
+    // The largest picture decoded for a thumbnail, in pixels (8K is 33 million): past it, a picture (a
+    // decompression bomb of a few MB can claim billions) gets no thumbnail rather than seconds of work.
+    static constexpr qint64 maxDecodePixels = 50'000'000;
     static constexpr int thumbnailQuality = 85;
 
     struct ImageSave {
@@ -91,8 +94,12 @@ public:
     // A picture as JPEG, laid on white where it is transparent; empty on failure. `quality` is Qt's, -1 for
     // the encoder's default.
     static QByteArray encodeJpeg(const QImage& image, int quality = -1);
-    // A JPEG thumbnail no larger than 360 pixels on either side, orientation applied; empty on failure.
+    // A JPEG thumbnail no larger than 360 pixels on either side, orientation applied; empty on failure and
+    // for a picture beyond the decode budget.
     static QByteArray makeThumbnail(const QByteArray& imageBytes);
+    // Makes a thumbnail for the picture file at `path` and writes it into the media folder: its name, or
+    // nothing. Any thread.
+    std::optional<QString> writeThumbnailFor(const QString& path) const;
 
 Q_SIGNALS:
     // A write on behalf of saveImageData or saveTextPayload failed: what kind of failure, the system's error

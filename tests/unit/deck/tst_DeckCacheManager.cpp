@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "ZeroPng.h"
 #include "deck/DeckCacheManager.h"
 #include "deck/MemoryPressureSource.h"
 #include "statistics/AppStatisticsManager.h"
@@ -377,11 +378,54 @@ private Q_SLOTS:
         QVERIFY(!deck.image(QStringLiteral("missing.jpg")));
         QVERIFY(!deck.image(QString()));
         QVERIFY(!deck.image(std::nullopt));
-        QCOMPARE(deck.image(QStringLiteral("missing.jpg"), names[20])->size(), QSize(40, 30));
 
         deck.purgeTransientMemory();
         QCOMPARE(deck.cachedImageCount(), 0);
         QVERIFY(!deck.image(names.last())); // decoded again from disk, which no longer has it
+    }
+
+    // A picture's card shows its thumbnail only. Without one, the picture is never decoded for the card: a
+    // thumbnail is made in the background and the clip changes to name it; a decompression bomb (a
+    // 10000 x 10000 PNG of zeros: 0.3 MB, 300 MB decoded) gets none, and nothing is decoded for it again.
+    void cardImagesComeFromThumbnailsOnly_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("thumbnailMade");
+        QTest::newRow("photo") << QSize(1600, 1200) << true;
+        QTest::newRow("decompression bomb") << QSize(10000, 10000) << false;
+    }
+    void cardImagesComeFromThumbnailsOnly()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, thumbnailMade);
+        TestEnvironment env;
+        MemoryStoreContext store;
+        DeckCacheManager deck(*env.media, env.settings(), env.statistics());
+        deck.configure(&store);
+        const QString payload = QStringLiteral("picture_raw.png");
+        {
+            QFile file(env.media->fileURL(payload));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(zeroPng(quint32(size.width()), quint32(size.height())));
+        }
+        auto item = std::make_shared<DeckItem>(DeckItem::Attributes{.id = QUuid::createUuid(),
+                                                                    .contentHash = QStringLiteral("picture"),
+                                                                    .kind = DeckItemKind::image,
+                                                                    .payloadFilename = payload,
+                                                                    .createdAt = Clock::shared().now()});
+        deck.upsertItem(item);
+        QSignalSpy changed(&deck, &DeckCacheManager::itemChanged);
+        QVERIFY(!deck.cardImage(std::nullopt, payload));
+        if (thumbnailMade) {
+            QTRY_COMPARE(changed.count(), 1);
+            QVERIFY(item->thumbnailFilename());
+            QCOMPARE(deck.cardImage(item->thumbnailFilename(), payload)->size(), QSize(360, 270));
+        } else {
+            QTest::qWait(1500);
+            QCOMPARE(changed.count(), 0);
+            QVERIFY(!item->thumbnailFilename());
+            QVERIFY(!deck.cardImage(std::nullopt, payload)); // and not tried again
+        }
     }
 
     void memoryPressureEmptiesTheThumbnailCache()

@@ -75,7 +75,7 @@ void WaylandPasteboard::write(const PasteboardContent& content)
     QMetaObject::invokeMethod(
         m_control, [control = m_control, serial, content] { control->write(serial, content); },
         Qt::QueuedConnection);
-    publish(PasteboardSnapshot::fromContent(content));
+    publish(PasteboardSnapshot::fromContent(content), 1, Origin::own);
 }
 
 void WaylandPasteboard::clearContents()

@@ -20,6 +20,7 @@ public:
 
     void write(const PasteboardContent& content) override;
     void clearContents() override;
+    bool announcesChanges() const override { return true; }
 
 Q_SIGNALS:
     void readFinished(WaylandDataControl::Outcome outcome);

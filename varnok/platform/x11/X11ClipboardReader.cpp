@@ -5,14 +5,18 @@
 
 #include <xcb/xfixes.h>
 
+#include <QSocketNotifier>
+
+#include <algorithm>
 #include <cstring>
 #include <poll.h>
 
 using Clock = std::chrono::steady_clock;
 
-X11ClipboardReader::X11ClipboardReader(ResultHandler handler, Limits limits)
+X11ClipboardReader::X11ClipboardReader(ResultHandler handler, Limits limits, OwnClient own)
     : m_handler(std::move(handler))
     , m_limits(limits)
+    , m_own(own)
 {
     m_connection = openDisplay();
     if (!m_connection) {
@@ -29,6 +33,16 @@ X11ClipboardReader::X11ClipboardReader(ResultHandler handler, Limits limits)
         }
     }
     renewWindow();
+    if (m_xfixesEventBase >= 0) {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+        m_watchWindow = xcb_generate_id(c);
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, m_watchWindow, screen->root, -1, -1, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, screen->root_visual, 0, nullptr);
+        xcb_xfixes_select_selection_input(c, m_watchWindow, m_clipboard,
+                                          XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
+                                              XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
+                                              XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
+    }
     m_targets = internAtom(c, "TARGETS");
     m_incr = internAtom(c, "INCR");
     m_property = internAtom(c, "VARNOK_CLIPBOARD");
@@ -51,13 +65,6 @@ void X11ClipboardReader::renewWindow()
     const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_create_window(c, XCB_COPY_FROM_PARENT, m_window, screen->root, -1, -1, 1, 1, 0,
                       XCB_WINDOW_CLASS_INPUT_ONLY, screen->root_visual, XCB_CW_EVENT_MASK, &mask);
-    if (m_xfixesEventBase >= 0) {
-        // Only to learn why the owner changed; Qt announces the change itself.
-        xcb_xfixes_select_selection_input(c, m_window, m_clipboard,
-                                          XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
-                                              XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
-                                              XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
-    }
     xcb_flush(c);
 }
 
@@ -84,9 +91,80 @@ void X11ClipboardReader::note(const xcb_generic_event_t* event)
         return;
     }
     const auto* notify = reinterpret_cast<const xcb_xfixes_selection_notify_event_t*>(event);
-    if (notify->selection == m_clipboard) {
-        m_ownerGone = notify->subtype != XCB_XFIXES_SELECTION_EVENT_SET_SELECTION_OWNER;
+    if (notify->selection == m_clipboard && notify->window == m_watchWindow) {
+        m_changes.push_back(Change{notify->subtype, notify->owner});
     }
+}
+
+void X11ClipboardReader::start()
+{
+    if (!m_connection || m_xfixesEventBase < 0) {
+        return;
+    }
+    auto* notifier =
+        new QSocketNotifier(xcb_get_file_descriptor(m_connection.get()), QSocketNotifier::Read, this);
+    connect(notifier, &QSocketNotifier::activated, this, &X11ClipboardReader::processEvents);
+    processEvents();
+}
+
+void X11ClipboardReader::processEvents()
+{
+    if (m_processing) {
+        return;
+    }
+    m_processing = true;
+    xcb_connection_t* c = m_connection.get();
+    for (;;) {
+        // Also the events that replies brought in while the last change was handled: the socket does not
+        // announce those again.
+        while (XcbPtr<xcb_generic_event_t> event{xcb_poll_for_event(c)}) {
+            note(event.get());
+        }
+        if (m_changes.empty() || m_stopping.load() || xcb_connection_has_error(c)) {
+            break;
+        }
+        const Change change = m_changes.front();
+        m_changes.pop_front();
+        handle(change);
+    }
+    m_processing = false;
+}
+
+bool X11ClipboardReader::superseded() const
+{
+    return m_stopping.load() || std::any_of(m_changes.cbegin(), m_changes.cend(), [](const Change& later) {
+               return later.subtype == XCB_XFIXES_SELECTION_EVENT_SET_SELECTION_OWNER;
+           });
+}
+
+void X11ClipboardReader::handle(const Change& change)
+{
+    const qint64 number = ++m_changeNumber;
+    if (change.subtype != XCB_XFIXES_SELECTION_EVENT_SET_SELECTION_OWNER) {
+        // The owner quit or closed the window that held the content: nothing is left to read.
+        m_handler(number, Outcome::OwnerGone, {});
+        return;
+    }
+    if (isOwn(change)) {
+        m_handler(number, Outcome::Own, {});
+        return;
+    }
+    if (change.owner == XCB_WINDOW_NONE) {
+        m_handler(number, Outcome::Empty, {});
+        return;
+    }
+    if (superseded()) {
+        m_handler(number, Outcome::Superseded, {});
+        return;
+    }
+    m_busy.store(true);
+    PasteboardSnapshot snapshot;
+    const Outcome outcome = readInto(snapshot);
+    if (outcome == Outcome::Failed) {
+        snapshot = {};
+    }
+    m_handler(number, outcome, std::move(snapshot));
+    m_busy.store(false);
 }
 
 XcbPtr<xcb_generic_event_t>
@@ -237,28 +315,12 @@ X11ClipboardReader::Transfer X11ClipboardReader::convertOnce(xcb_atom_t target, 
     return transfer;
 }
 
-X11ClipboardReader::Outcome X11ClipboardReader::readInto(PasteboardSnapshot& snapshot, qint64 request)
+X11ClipboardReader::Outcome X11ClipboardReader::readInto(PasteboardSnapshot& snapshot)
 {
     xcb_connection_t* c = m_connection.get();
     // Late answers to earlier, abandoned conversions must not be taken for this one.
     while (XcbPtr<xcb_generic_event_t> stale{xcb_poll_for_event(c)}) {
         note(stale.get());
-    }
-
-    XcbPtr<xcb_get_selection_owner_reply_t> owner(
-        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, m_clipboard), nullptr));
-    if (!owner) {
-        return Outcome::Failed;
-    }
-    if (owner->owner == XCB_WINDOW_NONE) {
-        // The server sent the owner-change notice before our query's answer, so after one more round trip
-        // it is in our queue.
-        XcbPtr<xcb_get_input_focus_reply_t> sync(
-            xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
-        while (XcbPtr<xcb_generic_event_t> event{xcb_poll_for_event(c)}) {
-            note(event.get());
-        }
-        return m_ownerGone ? Outcome::OwnerGone : Outcome::Empty;
     }
 
     const auto deadline = Clock::now() + m_limits.totalTimeout;
@@ -283,7 +345,7 @@ X11ClipboardReader::Outcome X11ClipboardReader::readInto(PasteboardSnapshot& sna
     const auto content = ClipboardFormats::readOffer(
         targetNames, m_limits,
         [&](const QString& target, qsizetype cap) -> std::optional<QByteArray> {
-            if (superseded(request)) {
+            if (superseded()) {
                 skipped = true;
                 return std::nullopt;
             }
@@ -298,18 +360,4 @@ X11ClipboardReader::Outcome X11ClipboardReader::readInto(PasteboardSnapshot& sna
         return Outcome::Reassertion;
     }
     return skipped ? Outcome::Superseded : Outcome::Read;
-}
-
-void X11ClipboardReader::read(qint64 request)
-{
-    if (superseded(request)) {
-        m_handler(request, Outcome::Superseded, {});
-        return;
-    }
-    PasteboardSnapshot snapshot;
-    const Outcome outcome = m_connection ? readInto(snapshot, request) : Outcome::Failed;
-    if (outcome == Outcome::Failed) {
-        snapshot = {};
-    }
-    m_handler(request, outcome, std::move(snapshot));
 }

@@ -8,32 +8,44 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QPointer>
+#include <QTimer>
+#include <QtGui/qguiapplication_platform.h>
+
+namespace {
+// Qt's own X connection, whose windows hold the clipboard when we write to it.
+X11ClipboardReader::OwnClient qtClient()
+{
+    const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection) {
+        return {};
+    }
+    const xcb_setup_t* setup = xcb_get_setup(connection);
+    return {setup->resource_id_base, setup->resource_id_mask};
+}
+} // namespace
 
 X11Pasteboard::X11Pasteboard(X11ClipboardReader::Limits limits, QObject* parent)
     : SnapshotPasteboard(parent)
 {
     QPointer<X11Pasteboard> self(this);
-    auto handler = [self](qint64 request, X11ClipboardReader::Outcome outcome, PasteboardSnapshot snapshot) {
+    auto handler = [self](qint64, X11ClipboardReader::Outcome outcome, PasteboardSnapshot snapshot) {
         QMetaObject::invokeMethod(
             self.data(),
-            [self, request, outcome, snapshot = std::move(snapshot)]() mutable {
+            [self, outcome, snapshot = std::move(snapshot)]() mutable {
                 if (self) {
-                    self->onRead(request, outcome, std::move(snapshot));
+                    self->onRead(outcome, std::move(snapshot));
                 }
             },
             Qt::QueuedConnection);
     };
-    m_reader = new X11ClipboardReader(handler, limits);
+    m_reader = new X11ClipboardReader(handler, limits, qtClient());
+    m_announces = m_reader->announcesChanges();
     m_reader->moveToThread(&m_thread);
     connect(&m_thread, &QThread::finished, m_reader, &QObject::deleteLater);
     m_thread.setObjectName(QStringLiteral("varnok-clipboard"));
     m_thread.start();
-
-    connect(QGuiApplication::clipboard(), &QClipboard::changed, this, [this](QClipboard::Mode mode) {
-        if (mode == QClipboard::Clipboard && !m_writing) {
-            onClipboardChanged();
-        }
-    });
+    QMetaObject::invokeMethod(m_reader, &X11ClipboardReader::start, Qt::QueuedConnection);
 }
 
 X11Pasteboard::~X11Pasteboard()
@@ -43,54 +55,55 @@ X11Pasteboard::~X11Pasteboard()
     m_thread.wait();
 }
 
-void X11Pasteboard::onClipboardChanged()
+void X11Pasteboard::onRead(X11ClipboardReader::Outcome outcome, PasteboardSnapshot snapshot)
 {
-    const qint64 request = ++m_requested;
-    m_reader->announce(request);
-    QMetaObject::invokeMethod(
-        m_reader, [reader = m_reader, request] { reader->read(request); }, Qt::QueuedConnection);
-}
-
-void X11Pasteboard::onRead(qint64 request, X11ClipboardReader::Outcome outcome, PasteboardSnapshot snapshot)
-{
-    m_answered = std::max(m_answered, request);
-    if (request <= m_lastOwnWrite) {
-        return; // our own write came later and is what the clipboard holds
-    }
-    if (request != m_requested) {
-        if (outcome != X11ClipboardReader::Outcome::Reassertion) {
-            ++m_unpublished; // content nobody will see: only the count shows it was there
-        }
-        if (outcome == X11ClipboardReader::Outcome::Read) {
-            m_lateRead.emplace(request, std::move(snapshot));
+    using Outcome = X11ClipboardReader::Outcome;
+    if (outcome == Outcome::Own) {
+        if (!m_ownWritesAhead.empty()) {
+            m_ownWritesAhead.pop_front();
         }
         Q_EMIT readFinished(outcome);
         return;
     }
+    // A write the X server refused (Qt's timestamp older than the owner's) never shows up: after a while it
+    // is no longer waited for.
+    const auto now = std::chrono::steady_clock::now();
+    while (!m_ownWritesAhead.empty() && now - m_ownWritesAhead.front() > ownWriteWait) {
+        m_ownWritesAhead.pop_front();
+    }
+    if (!m_ownWritesAhead.empty()) {
+        // Came before our latest write, which replaced it.
+        Q_EMIT readFinished(outcome);
+        return;
+    }
     switch (outcome) {
-    case X11ClipboardReader::Outcome::Superseded:
-        ++m_unpublished;
+    case Outcome::Own:
         break;
-    case X11ClipboardReader::Outcome::Reassertion:
+    case Outcome::Superseded:
+        ++m_unpublished; // content nobody will see: only the count shows it was there
         break;
-    case X11ClipboardReader::Outcome::OwnerGone:
-        if (m_lateRead && m_lateRead->first == request - 1) {
-            // The copy was read just before its owner left: it still counts.
-            publish(std::move(m_lateRead->second), m_unpublished);
+    case Outcome::Reassertion:
+        break;
+    case Outcome::OwnerGone:
+        // Our reader hears of it before Qt does; until Qt has, its clock is older than the selection's, and
+        // the X server refuses a handler's write as out of date.
+        QTimer::singleShot(ownerGoneDelay, this, [this, count = changeCount()] {
+            if (changeCount() != count || !m_ownWritesAhead.empty()) {
+                return; // someone took the clipboard meanwhile
+            }
+            Q_EMIT ownerVanished();
+            if (!m_ownWritesAhead.empty()) {
+                return; // a handler took the clipboard over
+            }
+            publish({}, 1 + m_unpublished);
             m_unpublished = 0;
-        }
-        m_lateRead.reset();
-        Q_EMIT ownerVanished();
-        if (request <= m_lastOwnWrite) {
-            break; // a handler took the clipboard over
-        }
-        [[fallthrough]];
-    case X11ClipboardReader::Outcome::Read:
-    case X11ClipboardReader::Outcome::Empty:
-    case X11ClipboardReader::Outcome::Failed:
+        });
+        break;
+    case Outcome::Read:
+    case Outcome::Empty:
+    case Outcome::Failed:
         publish(std::move(snapshot), 1 + m_unpublished);
         m_unpublished = 0;
-        m_lateRead.reset();
         break;
     }
     Q_EMIT readFinished(outcome);
@@ -148,24 +161,22 @@ void X11Pasteboard::write(const PasteboardContent& content)
     if (content.text) {
         mime->setText(*content.text);
     }
-    m_writing = true;
-    QGuiApplication::clipboard()->setMimeData(mime.release(), QClipboard::Clipboard);
-    m_writing = false;
-    m_lastOwnWrite = m_requested;
+    ownWrite(mime.release(), PasteboardSnapshot::fromContent(content));
+}
+
+void X11Pasteboard::ownWrite(QMimeData* mime, const PasteboardSnapshot& snapshot)
+{
+    QGuiApplication::clipboard()->setMimeData(mime, QClipboard::Clipboard);
+    if (m_announces) {
+        m_ownWritesAhead.push_back(std::chrono::steady_clock::now());
+    }
     m_unpublished = 0;
-    m_lateRead.reset();
-    publish(PasteboardSnapshot::fromContent(content));
+    publish(snapshot, 1, Origin::own);
 }
 
 void X11Pasteboard::clearContents()
 {
     // WORKAROUND: QClipboard::clear() gives the selection away, and the owner change that follows arrives
     // later as a second change. Owning it with no content is one change, like any other write.
-    m_writing = true;
-    QGuiApplication::clipboard()->setMimeData(new QMimeData, QClipboard::Clipboard);
-    m_writing = false;
-    m_lastOwnWrite = m_requested;
-    m_unpublished = 0;
-    m_lateRead.reset();
-    publish({});
+    ownWrite(new QMimeData, {});
 }
