@@ -2,7 +2,7 @@
 # Capture on X11, from the real application on a virtual desktop with a session bus of its own:
 #   tests/integration/run-in-xsession bench/capture-latency.sh build/bin/varnok build/tests/integration/varnok-test-owner [COPIES]
 # - latency: from the start of `xclip` to varnok's ClipAdded signal (the bus's own time stamp, sent once the
-#   clip is committed), copies at random moments;
+#   clip is committed), copies at random moments; and from the moment an owner holds the clipboard;
 # - bursts: 200 copies 100 ms apart and 200 copies 20 ms apart, each by its own xclip: how many became clips,
 #   and whether in order;
 # - a hung owner (the test owner's --hang mode) holding the clipboard: the shortcut to the drawer on screen,
@@ -51,6 +51,26 @@ ticks=$(( $(cpu_ticks) - ticks_before ))
 echo "copy to clip committed: $(percentiles < "$samples")"
 echo "CPU of varnok over those copies: $(awk -v t="$ticks" -v n="$copies" -v hz="$(getconf CLK_TCK)" 'BEGIN { printf "%.2f ms a copy", t * 1000 / hz / n }')"
 
+# The same from the moment the owner holds the clipboard (the test owner says "ready" once the X server made
+# it the owner): without the start of a copying program, this is varnok's own part.
+samples=$(mktemp)
+owned=$(mktemp)
+for i in $(seq 1 "$copies"); do
+    sleep "0.$((RANDOM % 5 + 1))$((RANDOM % 10))"
+    before=$(count)
+    content=$(mktemp)
+    printf 'owner sample %s %s' "$i" "$RANDOM" > "$content"
+    "$owner" "UTF8_STRING=$content" | { read -r _; now > "$owned"; cat > /dev/null; } &
+    for _ in $(seq 1 400); do
+        [ "$(count)" -gt "$before" ] && break
+        sleep 0.002
+    done
+    [ "$(count)" -gt "$before" ] || fail "owner copy $i was not recorded"
+    at=$(grep 'member=ClipAdded' "$signals" | tail -1 | sed -E 's/.*time=([0-9.]+).*/\1/')
+    ms "$(cat "$owned")" "$at" >> "$samples"
+done
+echo "owner holds the clipboard to clip committed: $(percentiles < "$samples")"
+
 # Bursts: each copy by an xclip of its own, which quits when the next one takes the clipboard.
 burst() { # GAP_SECONDS LABEL
     local before after i listed
@@ -69,19 +89,29 @@ burst() { # GAP_SECONDS LABEL
 burst 0.1 "spaced"
 burst 0.02 "rapid"
 
+# The shortcut to the drawer on screen, first with a well-behaved owner, then with one that hangs (each look
+# for the window is an xdotool process: a few ms of the figure).
+shortcut_to_drawer() {
+    local start end
+    start=$(now)
+    xdotool key ctrl+shift+v
+    for _ in $(seq 1 2000); do
+        [ -n "$(drawer)" ] && break
+        sleep 0.002
+    done
+    end=$(now)
+    [ -n "$(drawer)" ] || fail "the drawer did not open"
+    ms "$start" "$end"
+}
+echo "shortcut to drawer on screen: $(shortcut_to_drawer) ms"
+xdotool key Escape
+sleep 1
+
 # A hung owner.
 "$owner" --hang "UTF8_STRING=$(mktemp)" > /dev/null 2>&1 &
 pids+=($!)
 sleep 1
-start=$(now)
-xdotool key ctrl+shift+v
-for _ in $(seq 1 2000); do
-    [ -n "$(drawer)" ] && break
-    sleep 0.002
-done
-end=$(now)
-[ -n "$(drawer)" ] || fail "the drawer did not open while the clipboard's owner hangs"
-echo "hung owner: shortcut to drawer on screen $(ms "$start" "$end") ms"
+echo "hung owner: shortcut to drawer on screen $(shortcut_to_drawer) ms"
 # Typing in the drawer's search field while the owner hangs; meanwhile the main thread's answers to bus calls
 # (each Qt text field used to read the clipboard on every change, waiting 5 s for this owner).
 calls=$(mktemp)
