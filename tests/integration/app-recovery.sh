@@ -51,7 +51,17 @@ sleep 0.5
 notices() { grep -c "^$1|" "$calls" || true; }
 store_count() { sqlite3 "$XDG_DATA_HOME/varnok/varnok.store" "SELECT count(*) FROM DeckItem ${1:-}" 2>/dev/null || echo -1; }
 copy() { printf '%s' "$1" | xclip -selection clipboard; sleep 0.7; }
-start() { app_start "$app" "$log"; app_pid=${pids[-1]}; }
+# Started once it answers on the bus: by then it records copies (the settings file is there from the
+# first start on, so app_start alone does not wait).
+start() {
+    app_start "$app" "$log"
+    app_pid=${pids[-1]}
+    for _ in $(seq 1 150); do
+        "$app" list > /dev/null 2>&1 && return 0
+        sleep 0.1
+    done
+    fail "varnok did not come up on the bus"
+}
 stop() {
     kill -TERM "$app_pid"
     wait "$app_pid" 2>/dev/null || true

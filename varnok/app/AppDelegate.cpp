@@ -52,6 +52,7 @@
 #include <QMessageBox>
 #include <QQmlEngine>
 #include <QScreen>
+#include <QThread>
 #include <QTimer>
 #include <QWindow>
 
@@ -603,8 +604,11 @@ void AppDelegate::quit()
         }
     }
     // Unconditionally: windows do not get to turn the quit down. Before the main event loop runs (a quit
-    // while starting) this ends only the loop that runs now; main() then does not start its own.
-    QCoreApplication::exit(0);
+    // while starting) this ends only the loop that runs now; main() then does not start its own. With no
+    // loop running there is nothing to end.
+    if (QThread::currentThread()->loopLevel() > 0) {
+        QCoreApplication::exit(0);
+    }
 }
 
 void AppDelegate::showNotice(const QString& title, const QString& body, NoticeService::Delivery delivery)

@@ -13,10 +13,12 @@
 #include "settings/UserDefaults.h"
 #include "settingsui/SettingsWindow.h"
 #include "settingsui/SettingsWindowViewModel.h"
+#include "storage/SqliteStore.h"
 #include "storage/StoreContainer.h"
 #include "telemetry/TelemetryService.h"
 #include "theme/DeckTheme.h"
 
+#include <QDirIterator>
 #include <QMenu>
 #include <QQuickItem>
 #include <QQuickWidget>
@@ -254,6 +256,38 @@ private Q_SLOTS:
         QCOMPARE(aside.size(), 1);
         QVERIFY2(f.notices->shown.first().body.contains(paths.dataFolder + u'/' + aside.first()),
                  qPrintable(f.notices->shown.first().body));
+    }
+
+    // A clip deleted right before a quit (the scrub is still waiting) leaves no trace in the backups.
+    void deletionJustBeforeQuitIsScrubbed()
+    {
+        const QByteArray secret = "hunter2-right-before-quit";
+        auto f = std::make_unique<AppFixture>();
+        const QString folder = f->folder.filePath(QStringLiteral("support"));
+        const auto paths = StoreContainer::pathsFor(folder);
+        {
+            StoreContainer earlier(folder);
+            earlier.setup();
+            earlier.store()->insert(std::make_shared<DeckItem>(
+                DeckItem::Attributes{.id = QUuid::createUuid(),
+                                     .contentHash = QStringLiteral("secret"),
+                                     .previewText = QString::fromUtf8(secret),
+                                     .rawText = QString::fromUtf8(secret),
+                                     .createdAt = QDateTime::currentDateTimeUtc()}));
+            QVERIFY(earlier.store()->save());
+        }
+        f->delegate->applicationDidFinishLaunching(); // takes the backup, secret included
+        QCOMPARE(f->delegate->deck().items().size(), 1);
+        QTRY_VERIFY(SqliteStore::census(paths.backup).value_or(SqliteStore::Census{}).clips == 1);
+        f->delegate->deck().deleteItem(f->delegate->deck().items().first());
+        f->delegate->quit();
+        f->delegate.reset();
+        QDirIterator it(paths.dataFolder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile file(it.next());
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QVERIFY2(!file.readAll().contains(secret), qPrintable(file.fileName()));
+        }
     }
 
     // One instance per user; a folder for the lock that is not the user's own is refused, not trusted.
