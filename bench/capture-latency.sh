@@ -29,6 +29,15 @@ dbus-monitor --session "type='signal',interface='app.varnok.Varnok1',member='Cli
 pids+=($!)
 sleep 0.5
 count() { grep -c 'member=ClipAdded' "$signals" || true; }
+# Waits (TRIES looks, 2 ms apart) for a ClipAdded after the first BEFORE ones; prints its bus time stamp.
+clip_added_after() { # BEFORE WHAT [TRIES]
+    for _ in $(seq 1 "${3:-400}"); do
+        [ "$(count)" -gt "$1" ] && break
+        sleep 0.002
+    done
+    [ "$(count)" -gt "$1" ] || fail "$2 was not recorded"
+    grep 'member=ClipAdded' "$signals" | tail -1 | sed -E 's/.*time=([0-9.]+).*/\1/'
+}
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$app_pid/stat"; }
 
 # Copy to clip, one at a time.
@@ -39,12 +48,7 @@ for i in $(seq 1 "$copies"); do
     before=$(count)
     start=$(now)
     printf 'latency sample %s %s' "$i" "$RANDOM" | xclip -selection clipboard
-    for _ in $(seq 1 400); do
-        [ "$(count)" -gt "$before" ] && break
-        sleep 0.002
-    done
-    [ "$(count)" -gt "$before" ] || fail "copy $i was not recorded"
-    at=$(grep 'member=ClipAdded' "$signals" | tail -1 | sed -E 's/.*time=([0-9.]+).*/\1/')
+    at=$(clip_added_after "$before" "copy $i")
     ms "$start" "$at" >> "$samples"
 done
 ticks=$(( $(cpu_ticks) - ticks_before ))
@@ -61,12 +65,7 @@ for i in $(seq 1 "$copies"); do
     content=$(mktemp)
     printf 'owner sample %s %s' "$i" "$RANDOM" > "$content"
     "$owner" "UTF8_STRING=$content" | { read -r _; now > "$owned"; cat > /dev/null; } &
-    for _ in $(seq 1 400); do
-        [ "$(count)" -gt "$before" ] && break
-        sleep 0.002
-    done
-    [ "$(count)" -gt "$before" ] || fail "owner copy $i was not recorded"
-    at=$(grep 'member=ClipAdded' "$signals" | tail -1 | sed -E 's/.*time=([0-9.]+).*/\1/')
+    at=$(clip_added_after "$before" "owner copy $i")
     ms "$(cat "$owned")" "$at" >> "$samples"
 done
 echo "owner holds the clipboard to clip committed: $(percentiles < "$samples")"
@@ -131,10 +130,5 @@ xdotool key Escape
 before=$(count)
 start=$(now)
 printf 'after the hung owner' | xclip -selection clipboard
-for _ in $(seq 1 2500); do
-    [ "$(count)" -gt "$before" ] && break
-    sleep 0.002
-done
-[ "$(count)" -gt "$before" ] || fail "the copy after the hung owner was not recorded"
-at=$(grep 'member=ClipAdded' "$signals" | tail -1 | sed -E 's/.*time=([0-9.]+).*/\1/')
+at=$(clip_added_after "$before" "the copy after the hung owner" 2500)
 echo "hung owner: a copy by another owner right after, recorded in $(ms "$start" "$at") ms"

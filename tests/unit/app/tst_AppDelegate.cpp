@@ -50,6 +50,20 @@ public:
     std::function<int()> policy;
 };
 
+// A clip left in the store by an earlier run of varnok in `support`.
+void storeEarlierClip(const QString& support, const QString& contentHash, const QString& text = {})
+{
+    StoreContainer earlier(support);
+    earlier.setup();
+    earlier.store()->insert(
+        std::make_shared<DeckItem>(DeckItem::Attributes{.id = QUuid::createUuid(),
+                                                        .contentHash = contentHash,
+                                                        .previewText = text,
+                                                        .rawText = text,
+                                                        .createdAt = QDateTime::currentDateTimeUtc()}));
+    QVERIFY(earlier.store()->save());
+}
+
 // The menu as lines: "-" for a separator, "(text)" for a disabled item, "text [keys]" with a shortcut.
 QWidget* findTopLevel(const QString& name)
 {
@@ -167,15 +181,7 @@ private Q_SLOTS:
         QFETCH(bool, quit);
         AppFixture f;
         const auto paths = StoreContainer::pathsFor(f.folder.filePath(QStringLiteral("support")));
-        {
-            StoreContainer earlier(f.folder.filePath(QStringLiteral("support")));
-            earlier.setup();
-            earlier.store()->insert(std::make_shared<DeckItem>(
-                DeckItem::Attributes{.id = QUuid::createUuid(),
-                                     .contentHash = QStringLiteral("kept"),
-                                     .createdAt = QDateTime::currentDateTimeUtc()}));
-            QVERIFY(earlier.store()->save());
-        }
+        storeEarlierClip(f.folder.filePath(QStringLiteral("support")), QStringLiteral("kept"));
         // Held longer than varnok waits on its own.
         ForeignStoreLock lock(paths.store, StoreContainer::defaultBusyWaitMs / 1000.0 + 1.5);
         f.alerts->onShow = [&](const Alert& alert) {
@@ -221,15 +227,7 @@ private Q_SLOTS:
         f.notices->available = notificationServer;
         const QString support = f.folder.filePath(QStringLiteral("support"));
         const auto paths = StoreContainer::pathsFor(support);
-        {
-            StoreContainer earlier(support);
-            earlier.setup();
-            earlier.store()->insert(std::make_shared<DeckItem>(
-                DeckItem::Attributes{.id = QUuid::createUuid(),
-                                     .contentHash = QStringLiteral("kept"),
-                                     .createdAt = QDateTime::currentDateTimeUtc()}));
-            QVERIFY(earlier.store()->save());
-        }
+        storeEarlierClip(support, QStringLiteral("kept"));
         if (withBackup) {
             StoreContainer second(support);
             second.setup();
@@ -265,17 +263,7 @@ private Q_SLOTS:
         auto f = std::make_unique<AppFixture>();
         const QString folder = f->folder.filePath(QStringLiteral("support"));
         const auto paths = StoreContainer::pathsFor(folder);
-        {
-            StoreContainer earlier(folder);
-            earlier.setup();
-            earlier.store()->insert(std::make_shared<DeckItem>(
-                DeckItem::Attributes{.id = QUuid::createUuid(),
-                                     .contentHash = QStringLiteral("secret"),
-                                     .previewText = QString::fromUtf8(secret),
-                                     .rawText = QString::fromUtf8(secret),
-                                     .createdAt = QDateTime::currentDateTimeUtc()}));
-            QVERIFY(earlier.store()->save());
-        }
+        storeEarlierClip(folder, QStringLiteral("secret"), QString::fromUtf8(secret));
         f->delegate->applicationDidFinishLaunching(); // takes the backup, secret included
         QCOMPARE(f->delegate->deck().items().size(), 1);
         QTRY_VERIFY(SqliteStore::census(paths.backup).value_or(SqliteStore::Census{}).clips == 1);
