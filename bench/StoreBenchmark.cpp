@@ -3,7 +3,8 @@
 //
 //   varnok-bench-store                 generate a store in a temporary folder and measure it
 //   varnok-bench-store generate DIR    only generate
-//   varnok-bench-store load DIR        open DIR's store and load the deck once (used by the measuring run)
+//   varnok-bench-store load DIR [T]    open DIR's store and load the deck once (used by the measuring run,
+//                                      which passes its monotonic clock in ms when it started the process)
 //   varnok-bench-store prune [DIR]     measure only the retention pass over half of DIR's store (changing
 //                                      it), or of a new one
 #include "core/Clock.h"
@@ -20,6 +21,7 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
@@ -127,6 +129,14 @@ struct Services {
     DeckCacheManager deck;
 };
 
+// The system's monotonic clock, which every process reads alike.
+qint64 monotonicMs()
+{
+    QElapsedTimer now;
+    now.start();
+    return now.msecsSinceReference();
+}
+
 qint64 residentKilobytes()
 {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -139,16 +149,26 @@ qint64 residentKilobytes()
     return 0;
 }
 
-int load(const QString& folder)
+// Times since `spawnedAt` (the parent's monotonic clock when it started this process, in ms; 0 for now):
+// the newest clips in the deck, the whole history in it; then the resident memory and the clips loaded.
+int load(const QString& folder, qint64 spawnedAt)
 {
+    const qint64 start = spawnedAt > 0 ? spawnedAt : monotonicMs();
+    const auto since = [&] { return double(monotonicMs() - start); };
     Services services(folder);
-    QElapsedTimer timer;
-    timer.start();
     StoreContainer container(folder);
     container.setup();
     services.deck.configure(container.store());
-    const double ms = double(timer.nsecsElapsed()) / 1e6;
-    out << ms << ' ' << residentKilobytes() << ' ' << services.deck.items().size() << Qt::endl;
+    const double firstPage = since();
+    const qsizetype newest = services.deck.items().size();
+    QEventLoop loop;
+    services.deck.whenComplete(&loop, [&] { loop.quit(); });
+    if (!services.deck.isComplete()) {
+        loop.exec();
+    }
+    const double complete = since();
+    out << firstPage << ' ' << complete << ' ' << residentKilobytes() << ' ' << newest << ' '
+        << services.deck.items().size() << Qt::endl;
     return 0;
 }
 
@@ -162,6 +182,7 @@ void measurePruning(const QString& folder)
     container.setup();
     container.waitForBackup();
     services.deck.configure(container.store());
+    services.deck.finishLoading();
     const qsizetype before = services.deck.items().size();
     // Clips were generated 20 s apart from "now": a week's cutoff at 1,000,000 s ago keeps the newest half.
     const QDateTime newest = services.deck.items().first()->createdAt();
@@ -196,18 +217,23 @@ int measure()
     out << "generated in " << timer.elapsed() / 1000.0 << " s" << Qt::endl;
 
     const QString store = StoreContainer::pathsFor(folder.path()).store;
+    QList<double> firstPages;
     QList<double> ours;
     QList<double> cli;
     qint64 rss = 0;
+    qint64 newest = 0;
     qint64 loaded = 0;
     for (int run = 0; run < 5; ++run) {
         QProcess child;
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("load"), folder.path()});
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("load"), folder.path(), QString::number(monotonicMs())});
         child.waitForFinished(-1);
         const QList<QByteArray> fields = child.readAllStandardOutput().trimmed().split(' ');
-        ours.append(fields.value(0).toDouble());
-        rss = fields.value(1).toLongLong();
-        loaded = fields.value(2).toLongLong();
+        firstPages.append(fields.value(0).toDouble());
+        ours.append(fields.value(1).toDouble());
+        rss = fields.value(2).toLongLong();
+        newest = fields.value(3).toLongLong();
+        loaded = fields.value(4).toLongLong();
 
         QProcess sqlite;
         sqlite.setStandardOutputFile(QStringLiteral("/dev/null"));
@@ -217,9 +243,10 @@ int measure()
         sqlite.waitForFinished(-1);
         cli.append(double(timer.nsecsElapsed()) / 1e6);
     }
-    out << "clips loaded: " << loaded << Qt::endl;
-    out << "open to deck ready (median of 5): " << median(ours) << " ms" << Qt::endl;
-    out << "sqlite3 reading the same rows (median of 5): " << median(cli) << " ms" << Qt::endl;
+    out << "clips loaded: " << loaded << " (" << newest << " at first)" << Qt::endl;
+    out << "spawn to the newest clips in the deck (median of 5): " << median(firstPages) << " ms" << Qt::endl;
+    out << "spawn to the whole history in the deck (median of 5): " << median(ours) << " ms" << Qt::endl;
+    out << "sqlite3 reading the same rows, spawn to exit (median of 5): " << median(cli) << " ms" << Qt::endl;
     out << "ratio: " << median(ours) / median(cli) << Qt::endl;
     out << "resident memory after loading: " << rss / 1024.0 << " MB" << Qt::endl;
 
@@ -228,6 +255,7 @@ int measure()
     StoreContainer container(folder.path());
     container.setup();
     services.deck.configure(container.store());
+    services.deck.finishLoading();
     QList<double> commits;
     for (int i = 0; i < 200; ++i) {
         const DeckItemPtr& item = services.deck.items().at(i * 97 % services.deck.items().size());
@@ -276,7 +304,7 @@ int main(int argc, char** argv)
         return 0;
     }
     if (args.size() >= 3 && args[1] == QLatin1String("load")) {
-        return load(args[2]);
+        return load(args[2], args.size() >= 4 ? args[3].toLongLong() : 0);
     }
     if (args.size() >= 2 && args[1] == QLatin1String("prune")) {
         if (args.size() >= 3) {

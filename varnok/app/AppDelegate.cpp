@@ -401,9 +401,10 @@ bool AppDelegate::setupStoreContainer()
         return true;
     }
     m_deck->configure(store);
-    // The launch's backup, taken once the start-up pruning is done, so that it holds no pruned clip.
+    // The launch's backup, taken once the start-up pruning is done (after the whole history is read), so
+    // that it holds no pruned clip.
     if (m_storeContainer->shouldRefreshBackup()) {
-        m_storeContainer->refreshBackup();
+        m_deck->whenComplete(this, [this] { m_storeContainer->refreshBackup(); });
     }
     // Within seconds of a deletion no file of ours holds the deleted text: the log is emptied into the
     // main file (whose deleted cells are zeroed) and the backup is taken again. Deletions in a row are

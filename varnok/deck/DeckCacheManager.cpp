@@ -17,6 +17,10 @@
 
 #include <algorithm>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace {
 
 // The media files a clip names, in the order they are deleted: payload, thumbnail, link picture.
@@ -58,9 +62,6 @@ void DeckCacheManager::configure(StoreContext* context)
 {
     m_context = context;
     loadInitialL1Cache();
-    removeDemoDataIfPresent();
-    enforcePruning();
-    m_statistics.seedFromExistingDatabase(m_items);
     connect(&m_settings, &AppSettings::historyRetentionChosen, this,
             [this] { QTimer::singleShot(0, this, [this] { enforcePruning(); }); });
     // Where the kernel reports memory pressure, the thumbnails go first; the deck itself is never trimmed.
@@ -69,6 +70,9 @@ void DeckCacheManager::configure(StoreContext* context)
         connect(m_memoryPressureSource.get(), &MemoryPressureSource::pressure, this,
                 &DeckCacheManager::purgeTransientMemory);
     }
+    if (m_complete) {
+        completeConfiguration();
+    }
 }
 
 void DeckCacheManager::loadInitialL1Cache()
@@ -76,9 +80,158 @@ void DeckCacheManager::loadInitialL1Cache()
     if (!m_context) {
         return;
     }
-    m_items = m_context->fetchAllItemsNewestFirst().value_or(DeckItemList{});
+    const StoreContext::BackgroundRead reader = m_context->backgroundReader();
+    if (!reader) {
+        m_items = m_context->fetchAllItemsNewestFirst().value_or(DeckItemList{});
+        rebuildIndex();
+        Q_EMIT itemsReset();
+        return;
+    }
+    // The newest clips are there at once; a history longer than that is read on another thread (a
+    // hundred thousand clips take most of a second) and joins the deck after them.
+    m_items = m_context->fetchNewestItems(firstPageSize).value_or(DeckItemList{});
     rebuildIndex();
     Q_EMIT itemsReset();
+    if (m_items.size() < firstPageSize) {
+        return;
+    }
+    m_complete = false;
+    m_loading = true;
+    for (const DeckItemPtr& item : std::as_const(m_items)) {
+        m_knownIds.insert(item->id());
+    }
+    m_load = new QFutureWatcher<Loaded>(this);
+    connect(m_load, &QFutureWatcherBase::finished, this, [this] {
+        if (m_loading) {
+            takeLoadedItems(m_load->future().takeResult());
+        }
+    });
+    m_load->setFuture(QtConcurrent::run([reader, skip = m_knownIds] {
+        Loaded loaded;
+        loaded.items = reader(skip);
+        if (loaded.items) {
+            loaded.byHash.reserve(loaded.items->size());
+            for (const DeckItemPtr& item : std::as_const(*loaded.items)) {
+                loaded.byHash.insert(item->contentKey(), item.get());
+            }
+        }
+        return loaded;
+    }));
+}
+
+void DeckCacheManager::finishLoading()
+{
+    if (m_loading) {
+        m_load->waitForFinished();
+        takeLoadedItems(m_load->future().takeResult());
+    }
+}
+
+void DeckCacheManager::whenComplete(QObject* receiver, const std::function<void()>& action)
+{
+    if (m_complete) {
+        action();
+    } else {
+        connect(this, &DeckCacheManager::loadingFinished, receiver, action, Qt::SingleShotConnection);
+    }
+}
+
+void DeckCacheManager::takeLoadedItems(Loaded loaded)
+{
+    m_loading = false;
+    m_load->deleteLater();
+    m_load = nullptr;
+    if (!loaded.items) {
+        // The other connection could not read the store; this one reads it as it always did.
+        loaded.items = m_context->fetchAllItemsNewestFirst();
+        if (!loaded.items) {
+            qCWarning(lcStore) << "the older clips could not be read; the deck holds the newest"
+                               << m_items.size();
+            return;
+        }
+        for (const DeckItemPtr& item : std::as_const(*loaded.items)) {
+            loaded.byHash.insert(item->contentKey(), item.get());
+        }
+    }
+    DeckItemList older;
+    older.reserve(loaded.items->size());
+    DeckItemList superseded;
+    DeckItemList changed;
+    bool boardsCleared = false;
+    for (DeckItemPtr& item : *loaded.items) {
+        // Clips the deck holds already, or held and deleted meanwhile.
+        if (m_knownIds.contains(item->id())) {
+            loaded.byHash.remove(item->contentKey(), item.get());
+            continue;
+        }
+        if (item->pinboardID() && m_boardsDeletedWhileLoading.contains(*item->pinboardID())) {
+            item->setPinboardID(std::nullopt);
+            m_context->update(item);
+            boardsCleared = true;
+        }
+        // A copy made meanwhile of a clip that was not in the deck yet became a clip of its own; as with
+        // any copy of a clip already there, it takes the older clip's pin and board, and there stays one.
+        DeckItem* copy = nullptr;
+        for (DeckItem* candidate : m_byHash.values(item->contentKey())) {
+            if (m_addedWhileLoading.contains(candidate->id())) {
+                copy = candidate;
+            }
+        }
+        if (copy) {
+            if (item->isPinned() && !copy->isPinned()) {
+                copy->setIsPinned(true);
+            }
+            if (item->pinboardID() && !copy->pinboardID()) {
+                copy->setPinboardID(item->pinboardID());
+            }
+            loaded.byHash.remove(item->contentKey(), item.get());
+            discardFiles(*item, copy);
+            superseded.append(item);
+            if (!changed.contains(m_items.at(indexOf(copy)))) {
+                changed.append(m_items.at(indexOf(copy)));
+            }
+            continue;
+        }
+        older.append(std::move(item));
+    }
+    loaded.items.reset();
+    // The deck's own clips go into the index built on the other thread, which then serves the deck.
+    for (const DeckItemPtr& item : std::as_const(m_items)) {
+        loaded.byHash.insert(item->contentKey(), item.get());
+    }
+    m_byHash = std::move(loaded.byHash);
+    m_items.append(std::move(older));
+    m_knownIds.clear();
+    m_addedWhileLoading.clear();
+    m_boardsDeletedWhileLoading.clear();
+    m_complete = true;
+    for (const DeckItemPtr& item : std::as_const(changed)) {
+        m_context->update(item);
+        Q_EMIT itemChanged(item);
+    }
+    if (!superseded.isEmpty()) {
+        m_context->removeMany(superseded);
+    }
+    if (!superseded.isEmpty() || !changed.isEmpty() || boardsCleared) {
+        save();
+    }
+    Q_EMIT itemsAppended();
+    if (!superseded.isEmpty()) {
+        Q_EMIT itemsDeleted();
+    }
+    completeConfiguration();
+#ifdef __GLIBC__
+    // The reading thread's buffers are free again: give their pages back.
+    malloc_trim(0);
+#endif
+}
+
+void DeckCacheManager::completeConfiguration()
+{
+    removeDemoDataIfPresent();
+    enforcePruning();
+    m_statistics.seedFromExistingDatabase(m_items);
+    Q_EMIT loadingFinished();
 }
 
 void DeckCacheManager::removeDemoDataIfPresent()
@@ -88,7 +241,8 @@ void DeckCacheManager::removeDemoDataIfPresent()
     }
     DeckItemList demo;
     for (const DeckItemPtr& item : std::as_const(m_items)) {
-        if (item->contentHash().startsWith(QLatin1String("demo_"))) {
+        if (item->contentKey().startsWith("demo_") &&
+            item->contentHash().startsWith(QLatin1String("demo_"))) {
             demo.append(item);
         }
     }
@@ -100,7 +254,7 @@ void DeckCacheManager::rebuildIndex()
     m_byHash.clear();
     m_byHash.reserve(m_items.size());
     for (const DeckItemPtr& item : std::as_const(m_items)) {
-        m_byHash.insert(item->contentHash(), item.get());
+        m_byHash.insert(item->contentKey(), item.get());
     }
 }
 
@@ -116,7 +270,12 @@ qsizetype DeckCacheManager::indexOf(const DeckItem* item) const
 
 DeckItemPtr DeckCacheManager::itemWithContentHash(const QString& contentHash) const
 {
-    const auto candidates = m_byHash.values(contentHash);
+    return itemWithContentKey(DeckItem::contentKeyOf(contentHash));
+}
+
+DeckItemPtr DeckCacheManager::itemWithContentKey(const QByteArray& key) const
+{
+    const auto candidates = m_byHash.values(key);
     if (candidates.isEmpty()) {
         return nullptr;
     }
@@ -187,11 +346,15 @@ void DeckCacheManager::upsertItem(const DeckItemPtr& item)
     }
     m_statistics.recordNewCopy(*item);
 
-    const DeckItemPtr existing = itemWithContentHash(item->contentHash());
+    const DeckItemPtr existing = itemWithContentKey(item->contentKey());
     if (!existing) {
+        if (m_loading) {
+            m_knownIds.insert(item->id());
+            m_addedWhileLoading.insert(item->id());
+        }
         m_context->insert(item);
         m_items.prepend(item);
-        m_byHash.insert(item->contentHash(), item.get());
+        m_byHash.insert(item->contentKey(), item.get());
         Q_EMIT itemInserted(0);
         save();
         enforcePruning();
@@ -230,7 +393,7 @@ void DeckCacheManager::deleteItem(const DeckItemPtr& itemRef)
     for (qsizetype i = 0; i < m_items.size(); ++i) {
         if (m_items.at(i)->id() == item->id()) {
             const DeckItemPtr removed = m_items.takeAt(i);
-            m_byHash.remove(removed->contentHash(), removed.get());
+            m_byHash.remove(removed->contentKey(), removed.get());
             Q_EMIT itemRemoved(int(i));
             break;
         }
@@ -265,7 +428,7 @@ void DeckCacheManager::deleteItems(const DeckItemList& itemsRef)
         if (!ids.contains(item->id())) {
             return false;
         }
-        m_byHash.remove(item->contentHash(), item.get());
+        m_byHash.remove(item->contentKey(), item.get());
         return true;
     });
     if (m_items.size() != before) {
@@ -278,6 +441,11 @@ void DeckCacheManager::deleteItems(const DeckItemList& itemsRef)
 
 void DeckCacheManager::sweepUnreferencedMedia(const QDateTime& notAfter)
 {
+    // Only the whole history tells which files are nobody's.
+    if (!m_complete) {
+        whenComplete(this, [this, notAfter] { sweepUnreferencedMedia(notAfter); });
+        return;
+    }
     QSet<QString> referenced;
     referenced.reserve(m_items.size());
     for (const DeckItemPtr& item : std::as_const(m_items)) {
@@ -305,7 +473,7 @@ void DeckCacheManager::togglePin(const DeckItemPtr& itemRef)
 bool DeckCacheManager::itemDidChange(const DeckItemPtr& itemRef)
 {
     const DeckItemPtr item = itemRef;
-    if (!m_context || !item || !m_byHash.contains(item->contentHash(), item.get())) {
+    if (!m_context || !item || !m_byHash.contains(item->contentKey(), item.get())) {
         return false;
     }
     Q_EMIT itemChanged(item);
@@ -316,7 +484,8 @@ bool DeckCacheManager::itemDidChange(const DeckItemPtr& itemRef)
 
 void DeckCacheManager::enforcePruning()
 {
-    if (!m_context) {
+    // The oldest clips are the last to be read: retention waits for them.
+    if (!m_context || !m_complete) {
         return;
     }
     const std::optional<double> period = HistoryRetentionPeriods::timeInterval(m_settings.historyRetention());
@@ -535,6 +704,9 @@ void DeckCacheManager::deleteBoard(const PinboardPtr& board)
 {
     if (m_filter.activePinboardID == board->id()) {
         setActivePinboardID(std::nullopt);
+    }
+    if (m_loading) {
+        m_boardsDeletedWhileLoading.insert(board->id());
     }
     DeckItemList changed;
     for (const DeckItemPtr& item : std::as_const(m_items)) {

@@ -4,6 +4,7 @@
 #include "model/DeckItem.h"
 #include "model/Pinboard.h"
 
+#include <QFutureWatcher>
 #include <QHash>
 #include <QImage>
 #include <QMultiHash>
@@ -11,6 +12,7 @@
 #include <QObject>
 #include <QSet>
 
+#include <functional>
 #include <list>
 #include <memory>
 #include <optional>
@@ -34,8 +36,17 @@ public:
     const DeckItemList& items() const { return m_items; }
     bool isConfigured() const { return m_context != nullptr; }
 
-    // Attaches the store (not owned; it lives for the rest of the run) and loads the deck from it.
+    // Attaches the store (not owned; it lives for the rest of the run) and loads the deck from it: the
+    // newest clips at once, the rest of a longer history on another thread, joining the deck after them
+    // (itemsAppended). Meanwhile the deck works as usual over what it holds.
     void configure(StoreContext* context);
+    static constexpr qsizetype firstPageSize = 500;
+    // Whether the deck holds the whole history: counts, searches and retention are exact only then.
+    bool isComplete() const { return m_complete; }
+    // Waits for the rest of the history to join the deck, for a change that must reach every clip.
+    void finishLoading();
+    // Runs `action` once the deck holds the whole history: now, if it does.
+    void whenComplete(QObject* receiver, const std::function<void()>& action);
     // Inserts a new clip at the front, or moves the clip with the same content there instead.
     void upsertItem(const DeckItemPtr& item);
     void deleteItem(const DeckItemPtr& item);
@@ -99,6 +110,10 @@ public:
 
 Q_SIGNALS:
     void itemsReset();
+    // Older clips joined the deck after those it held (the rest of the history, read at start-up).
+    void itemsAppended();
+    // The deck now holds the whole history.
+    void loadingFinished();
     void itemInserted(int row);
     void itemRemoved(int row);
     void itemMoved(int from, int to);
@@ -115,9 +130,17 @@ Q_SIGNALS:
 
 private:
     void loadInitialL1Cache();
+    struct Loaded {
+        std::optional<DeckItemList> items;
+        QMultiHash<QByteArray, DeckItem*> byHash;
+    };
+    // Joins the rest of the history to the deck, then does what waited for the whole of it.
+    void takeLoadedItems(Loaded loaded);
+    void completeConfiguration();
     void removeDemoDataIfPresent();
     void rebuildIndex();
     qsizetype indexOf(const DeckItem* item) const;
+    DeckItemPtr itemWithContentKey(const QByteArray& key) const;
     void save();
     // Deletes the files of a clip that was not kept, except those it shares with `kept`.
     void discardFiles(const DeckItem& item, const DeckItem* kept);
@@ -146,6 +169,15 @@ private:
     QTimer* m_saveRetry = nullptr;
     bool m_lastSaveSucceeded = true;
     DeckItemList m_items;
-    // content hash -> clips with it; usually exactly one
-    QMultiHash<QString, DeckItem*> m_byHash;
+    bool m_complete = true;
+    bool m_loading = false;
+    QFutureWatcher<Loaded>* m_load = nullptr;
+    // While the rest is read: the ids of every clip the deck held meanwhile, of the clips it gained, and
+    // the boards deleted.
+    QSet<QUuid> m_knownIds;
+    QSet<QUuid> m_addedWhileLoading;
+    QSet<QUuid> m_boardsDeletedWhileLoading;
+    // content key -> clips with it; usually exactly one. The keys point into the clips, which leave the
+    // table before they leave the deck.
+    QMultiHash<QByteArray, DeckItem*> m_byHash;
 };

@@ -176,8 +176,11 @@ Item {
                         color: DeckTheme.textPrimary
                     }
                     ThemeText {
+                        objectName: "noResultsHint"
                         anchors.horizontalCenter: parent.horizontalCenter
-                        text: "Check your search terms or try resetting active filters."
+                        text: root.viewModel && root.viewModel.historyLoading
+                              ? "Older clips are still loading and may match."
+                              : "Check your search terms or try resetting active filters."
                         font.pixelSize: 11
                         color: DeckTheme.textSecondary
                     }

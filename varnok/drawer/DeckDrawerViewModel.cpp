@@ -51,6 +51,13 @@ DeckDrawerViewModel::DeckDrawerViewModel(DeckCacheManager& deck, NotificationCen
         connect(&m_deck, signal, this, &DeckDrawerViewModel::refresh);
     }
     connect(&m_deck, &DeckCacheManager::itemInserted, this, &DeckDrawerViewModel::refresh);
+    // Older clips come after the cards shown: the selected card stays the selected one.
+    connect(&m_deck, &DeckCacheManager::itemsAppended, this, [this] {
+        m_keepSelection = true;
+        refresh();
+        m_keepSelection = false;
+    });
+    connect(&m_deck, &DeckCacheManager::loadingFinished, this, &DeckDrawerViewModel::historyLoadingChanged);
     connect(&m_deck, &DeckCacheManager::itemRemoved, this, &DeckDrawerViewModel::refresh);
     connect(&m_deck, &DeckCacheManager::itemMoved, this, &DeckDrawerViewModel::refresh);
     connect(&m_deck, &DeckCacheManager::itemChanged, this, [this](const DeckItemPtr& item) {
@@ -168,6 +175,11 @@ std::shared_ptr<Pinboard> DeckDrawerViewModel::activeBoard() const
         }
     }
     return nullptr;
+}
+
+bool DeckDrawerViewModel::historyLoading() const
+{
+    return !m_deck.isComplete();
 }
 
 DeckDrawerViewModel::ContentState DeckDrawerViewModel::contentState() const

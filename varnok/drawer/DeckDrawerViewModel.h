@@ -44,6 +44,8 @@ class DeckDrawerViewModel : public QObject {
     Q_PROPERTY(QString activeBoardEmoji READ activeBoardEmoji NOTIFY contentStateChanged)
     // The moment every card's age is told from, so that all cards agree; moves on twice a minute.
     Q_PROPERTY(QDateTime ageReference READ ageReference NOTIFY ageReferenceChanged)
+    // Older clips are still being read at start-up: searches and filters see only the newer ones.
+    Q_PROPERTY(bool historyLoading READ historyLoading NOTIFY historyLoadingChanged)
 
 public:
     enum class ContentState { Cards, NoResults, EmptyBoard, EmptyDeck };
@@ -89,6 +91,7 @@ public:
     bool isSearchFocused() const { return m_isSearchFocused; }
     void setSearchFocused(bool focused);
     ContentState contentState() const;
+    bool historyLoading() const;
     QString searchText() const;
     void setSearchText(const QString& text);
     QString activeBoardTitle() const;
@@ -171,6 +174,7 @@ Q_SIGNALS:
     void filterIdentityChanged();
     void searchTextChanged();
     void showImagePreviewsChanged();
+    void historyLoadingChanged();
     // The selected card should be centred in the row.
     void scrollToSelectedRequested(int index);
 

@@ -235,7 +235,7 @@ Item {
                                     id: countText
                                     objectName: "chipCount"
                                     anchors.centerIn: parent
-                                    text: chip.modelData.count
+                                    text: chip.modelData.counting ? "…" : chip.modelData.count
                                     font.pixelSize: 10
                                     font.weight: Font.DemiBold
                                     color: chip.active ? "white" : chip.isBoard ? chip.boardColor : DeckTheme.textSecondary

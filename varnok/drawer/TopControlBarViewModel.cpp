@@ -20,6 +20,8 @@ TopControlBarViewModel::TopControlBarViewModel(DeckCacheManager& deck, QObject* 
     connect(&m_deck, &DeckCacheManager::itemRemoved, this, &TopControlBarViewModel::deckContentsChanged);
     connect(&m_deck, &DeckCacheManager::itemChanged, this, &TopControlBarViewModel::deckContentsChanged);
     connect(&m_deck, &DeckCacheManager::itemsChanged, this, &TopControlBarViewModel::deckContentsChanged);
+    connect(&m_deck, &DeckCacheManager::itemsAppended, this, &TopControlBarViewModel::deckContentsChanged);
+    connect(&m_deck, &DeckCacheManager::loadingFinished, this, &TopControlBarViewModel::deckContentsChanged);
 }
 
 void TopControlBarViewModel::deckContentsChanged()
@@ -156,6 +158,8 @@ QVariantList TopControlBarViewModel::chips() const
 {
     const DeckFilter& filter = m_deck.filter();
     const Counts& counted = counts();
+    // Until the whole history is read the counts would be too low: the chips say so instead.
+    const bool counting = !m_deck.isComplete();
     QVariantList chips{
         QVariantMap{{"kind", "all"},
                     {"id", QString()},
@@ -163,6 +167,7 @@ QVariantList TopControlBarViewModel::chips() const
                     {"emoji", QString()},
                     {"title", QStringLiteral("All")},
                     {"count", int(counted.all)},
+                    {"counting", counting},
                     {"active", !filter.showPinnedOnly && !filter.activePinboardID}},
         QVariantMap{{"kind", "pinned"},
                     {"id", QString()},
@@ -170,6 +175,7 @@ QVariantList TopControlBarViewModel::chips() const
                     {"emoji", QStringLiteral("📌")},
                     {"title", QStringLiteral("Pinned")},
                     {"count", int(counted.pinned)},
+                    {"counting", counting},
                     {"active", filter.showPinnedOnly}},
     };
     for (const PinboardPtr& board : m_deck.boards()) {
@@ -179,6 +185,7 @@ QVariantList TopControlBarViewModel::chips() const
                              {"emoji", board->emoji()},
                              {"title", board->title()},
                              {"count", int(counted.perBoard.value(board->id()))},
+                             {"counting", counting},
                              {"active", filter.activePinboardID == board->id()},
                              {"color", board->badgeColorHex()}};
     }

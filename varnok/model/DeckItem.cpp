@@ -9,18 +9,100 @@ DeckItem::DeckItem(Attributes attributes)
 {
 }
 
-DeckItem::DeckItem(Attributes attributes, QString kindRaw)
-    : m_a(std::move(attributes))
-    , m_kindRaw(kindRaw.isNull() ? DeckItemKinds::rawValue(m_a.kind) : std::move(kindRaw))
-    , m_kind(DeckItemKinds::fromRawValue(m_kindRaw).value_or(DeckItemKind::text))
-    , m_createdAtMsecs(m_a.createdAt.isValid() ? m_a.createdAt.toMSecsSinceEpoch() : 0)
+namespace {
+int hexDigit(char16_t c)
 {
-    m_a.previewText = prefixOfCharacters(m_a.previewText, previewLength);
+    if (c >= u'0' && c <= u'9') {
+        return c - u'0';
+    }
+    if (c >= u'a' && c <= u'f') {
+        return c - u'a' + 10;
+    }
+    return -1;
+}
+} // namespace
+
+const std::optional<QString> DeckItem::none;
+
+namespace {
+// The 32 bytes of a SHA-256 written as 64 lower-case hexadecimal digits; nothing for any other text.
+std::optional<std::array<char, 32>> digestOf(const QString& hash)
+{
+    if (hash.size() != 64) {
+        return std::nullopt;
+    }
+    std::array<char, 32> digest{};
+    for (qsizetype i = 0; i < 32; ++i) {
+        const int high = hexDigit(hash.at(2 * i).unicode());
+        const int low = hexDigit(hash.at(2 * i + 1).unicode());
+        if (high < 0 || low < 0) {
+            return std::nullopt;
+        }
+        digest[size_t(i)] = char(high * 16 + low);
+    }
+    return digest;
+}
+} // namespace
+
+QByteArray DeckItem::contentKeyOf(const QString& contentHash)
+{
+    if (const auto digest = digestOf(contentHash)) {
+        return QByteArray(digest->data(), qsizetype(digest->size()));
+    }
+    return contentHash.toUtf8();
+}
+
+DeckItem::DeckItem(Attributes a, QString kindRaw)
+    : m_id(a.id)
+    , m_previewText(prefixOfCharacters(a.previewText, previewLength))
+    , m_rawText(std::move(a.rawText))
+    , m_kindRaw(kindRaw.isNull() ? DeckItemKinds::rawValue(a.kind) : std::move(kindRaw))
+    , m_sourceAppBundleID(std::move(a.sourceAppBundleID))
+    , m_sourceAppName(std::move(a.sourceAppName))
+    , m_headerTintHex(std::move(a.headerTintHex))
+    , m_metadataSubtitle(std::move(a.metadataSubtitle))
+    , m_createdAt(a.createdAt)
+    , m_createdAtMsecs(a.createdAt.isValid() ? a.createdAt.toMSecsSinceEpoch() : 0)
+    , m_payloadSizeBytes(a.payloadSizeBytes)
+    , m_pinboardID(a.pinboardID)
+    , m_kind(DeckItemKinds::fromRawValue(m_kindRaw).value_or(DeckItemKind::text))
+    , m_isPinned(a.isPinned)
+{
+    // Our own hashes are SHA-256 in hexadecimal: kept as their 32 bytes. Any other text is kept as it is.
+    if (const auto digest = digestOf(a.contentHash)) {
+        m_digest = *digest;
+        m_hasDigest = true;
+    } else {
+        m_rare = std::make_unique<Rare>();
+        m_rare->contentHashText = std::move(a.contentHash);
+    }
+    setRare(&Rare::payloadFilename, a.payloadFilename);
+    setRare(&Rare::thumbnailFilename, a.thumbnailFilename);
+    setRare(&Rare::urlTitle, a.urlTitle);
+    setRare(&Rare::urlDomain, a.urlDomain);
+    setRare(&Rare::urlHeroImageFilename, a.urlHeroImageFilename);
+}
+
+QString DeckItem::contentHash() const
+{
+    if (m_hasDigest) {
+        return QString::fromLatin1(
+            QByteArray::fromRawData(m_digest.data(), qsizetype(m_digest.size())).toHex());
+    }
+    return m_rare->contentHashText;
+}
+
+QByteArray DeckItem::contentKey() const
+{
+    // A text of 32 bytes could only meet a digest of exactly those bytes.
+    if (m_hasDigest) {
+        return QByteArray::fromRawData(m_digest.data(), qsizetype(m_digest.size()));
+    }
+    return m_rare->contentHashText.toUtf8();
 }
 
 void DeckItem::setKind(DeckItemKind kind)
 {
-    m_a.kind = kind;
     m_kind = kind;
     m_kindRaw = DeckItemKinds::rawValue(kind);
 }
@@ -55,15 +137,15 @@ QString DeckItem::prefixOfCharacters(const QString& text, int limit)
 
 QString DeckItem::resolvedText(const PayloadReader& payloads) const
 {
-    if (m_a.rawText && !m_a.rawText->isEmpty()) {
-        return *m_a.rawText;
+    if (m_rawText && !m_rawText->isEmpty()) {
+        return *m_rawText;
     }
-    if (m_a.payloadFilename) {
-        if (auto text = payloads.loadTextPayload(*m_a.payloadFilename)) {
+    if (payloadFilename()) {
+        if (auto text = payloads.loadTextPayload(*payloadFilename())) {
             return *text;
         }
     }
-    return m_a.previewText;
+    return m_previewText;
 }
 
 std::optional<QByteArray> DeckItem::resolvedImageData(const PayloadReader& payloads) const
@@ -71,9 +153,9 @@ std::optional<QByteArray> DeckItem::resolvedImageData(const PayloadReader& paylo
     if (kind() != DeckItemKind::image) {
         return std::nullopt;
     }
-    for (const auto& name : {m_a.payloadFilename, m_a.thumbnailFilename}) {
-        if (name) {
-            if (auto bytes = payloads.loadFile(*name); bytes && !bytes->isEmpty()) {
+    for (const auto* name : {&payloadFilename(), &thumbnailFilename()}) {
+        if (*name) {
+            if (auto bytes = payloads.loadFile(**name); bytes && !bytes->isEmpty()) {
                 return bytes;
             }
         }

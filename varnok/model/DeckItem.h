@@ -8,6 +8,7 @@
 #include <QString>
 #include <QUuid>
 
+#include <array>
 #include <memory>
 #include <optional>
 
@@ -49,41 +50,59 @@ public:
     DeckItem(const DeckItem&) = delete;
     DeckItem& operator=(const DeckItem&) = delete;
 
-    const QUuid& id() const { return m_a.id; }
-    const QString& contentHash() const { return m_a.contentHash; }
+    const QUuid& id() const { return m_id; }
+    // The content hash as it was given (64 lower-case hexadecimal digits for our own clips).
+    QString contentHash() const;
+    // The same hash as a key for tables of clips: the SHA-256's 32 bytes, or the text of another kind of
+    // hash. It may point into this clip, so it is valid only as long as the clip.
+    QByteArray contentKey() const;
+    // The key of a content hash given as text.
+    static QByteArray contentKeyOf(const QString& contentHash);
     const QString& kindRaw() const { return m_kindRaw; }
     DeckItemKind kind() const { return m_kind; }
     void setKind(DeckItemKind kind);
-    const QString& previewText() const { return m_a.previewText; }
-    const std::optional<QString>& rawText() const { return m_a.rawText; }
-    const std::optional<QString>& payloadFilename() const { return m_a.payloadFilename; }
-    const std::optional<QString>& thumbnailFilename() const { return m_a.thumbnailFilename; }
-    qint64 payloadSizeBytes() const { return m_a.payloadSizeBytes; }
-    const QString& sourceAppBundleID() const { return m_a.sourceAppBundleID; }
-    const QString& sourceAppName() const { return m_a.sourceAppName; }
-    const QString& headerTintHex() const { return m_a.headerTintHex; }
-    const QString& metadataSubtitle() const { return m_a.metadataSubtitle; }
-    const std::optional<QString>& urlTitle() const { return m_a.urlTitle; }
-    const std::optional<QString>& urlDomain() const { return m_a.urlDomain; }
-    const std::optional<QString>& urlHeroImageFilename() const { return m_a.urlHeroImageFilename; }
-    const QDateTime& createdAt() const { return m_a.createdAt; }
-    bool isPinned() const { return m_a.isPinned; }
-    const std::optional<QUuid>& pinboardID() const { return m_a.pinboardID; }
+    const QString& previewText() const { return m_previewText; }
+    const std::optional<QString>& rawText() const { return m_rawText; }
+    const std::optional<QString>& payloadFilename() const { return m_rare ? m_rare->payloadFilename : none; }
+    const std::optional<QString>& thumbnailFilename() const
+    {
+        return m_rare ? m_rare->thumbnailFilename : none;
+    }
+    qint64 payloadSizeBytes() const { return m_payloadSizeBytes; }
+    const QString& sourceAppBundleID() const { return m_sourceAppBundleID; }
+    const QString& sourceAppName() const { return m_sourceAppName; }
+    const QString& headerTintHex() const { return m_headerTintHex; }
+    const QString& metadataSubtitle() const { return m_metadataSubtitle; }
+    const std::optional<QString>& urlTitle() const { return m_rare ? m_rare->urlTitle : none; }
+    const std::optional<QString>& urlDomain() const { return m_rare ? m_rare->urlDomain : none; }
+    const std::optional<QString>& urlHeroImageFilename() const
+    {
+        return m_rare ? m_rare->urlHeroImageFilename : none;
+    }
+    const QDateTime& createdAt() const { return m_createdAt; }
+    bool isPinned() const { return m_isPinned; }
+    const std::optional<QUuid>& pinboardID() const { return m_pinboardID; }
 
     // What may change after a clip was stored.
     void setCreatedAt(const QDateTime& value)
     {
-        m_a.createdAt = value;
+        m_createdAt = value;
         m_createdAtMsecs = value.toMSecsSinceEpoch();
     }
     // createdAt as milliseconds since 1970, for comparisons on hot paths.
     qint64 createdAtMsecs() const { return m_createdAtMsecs; }
-    void setIsPinned(bool value) { m_a.isPinned = value; }
-    void setPinboardID(const std::optional<QUuid>& value) { m_a.pinboardID = value; }
-    void setUrlTitle(const std::optional<QString>& value) { m_a.urlTitle = value; }
-    void setUrlDomain(const std::optional<QString>& value) { m_a.urlDomain = value; }
-    void setUrlHeroImageFilename(const std::optional<QString>& value) { m_a.urlHeroImageFilename = value; }
-    void setThumbnailFilename(const std::optional<QString>& value) { m_a.thumbnailFilename = value; }
+    void setIsPinned(bool value) { m_isPinned = value; }
+    void setPinboardID(const std::optional<QUuid>& value) { m_pinboardID = value; }
+    void setUrlTitle(const std::optional<QString>& value) { setRare(&Rare::urlTitle, value); }
+    void setUrlDomain(const std::optional<QString>& value) { setRare(&Rare::urlDomain, value); }
+    void setUrlHeroImageFilename(const std::optional<QString>& value)
+    {
+        setRare(&Rare::urlHeroImageFilename, value);
+    }
+    void setThumbnailFilename(const std::optional<QString>& value)
+    {
+        setRare(&Rare::thumbnailFilename, value);
+    }
 
     // The full text: the text kept in the record, else the payload file's text, else the preview.
     QString resolvedText(const PayloadReader& payloads) const;
@@ -94,10 +113,44 @@ public:
     static QString prefixOfCharacters(const QString& text, int limit);
 
 private:
-    Attributes m_a;
+    // What most clips lack: files, link details, a content hash of another form. A hundred thousand clips
+    // are kept in memory; these fields are there only for the clips that have them.
+    struct Rare {
+        std::optional<QString> payloadFilename;
+        std::optional<QString> thumbnailFilename;
+        std::optional<QString> urlTitle;
+        std::optional<QString> urlDomain;
+        std::optional<QString> urlHeroImageFilename;
+        QString contentHashText; // a hash that is not 64 lower-case hexadecimal digits, as it was given
+    };
+    static const std::optional<QString> none;
+    void setRare(std::optional<QString> Rare::*field, const std::optional<QString>& value)
+    {
+        if (value || m_rare) {
+            if (!m_rare) {
+                m_rare = std::make_unique<Rare>();
+            }
+            (*m_rare).*field = value;
+        }
+    }
+
+    QUuid m_id;
+    std::array<char, 32> m_digest{}; // the SHA-256 of the content, when the hash is one
+    QString m_previewText;
+    std::optional<QString> m_rawText;
     QString m_kindRaw;
-    DeckItemKind m_kind = DeckItemKind::text; // what m_kindRaw reads as
+    QString m_sourceAppBundleID;
+    QString m_sourceAppName;
+    QString m_headerTintHex;
+    QString m_metadataSubtitle;
+    QDateTime m_createdAt;
     qint64 m_createdAtMsecs = 0;
+    qint64 m_payloadSizeBytes = 0;
+    std::optional<QUuid> m_pinboardID;
+    DeckItemKind m_kind = DeckItemKind::text; // what m_kindRaw reads as
+    bool m_isPinned = false;
+    bool m_hasDigest = false;
+    std::unique_ptr<Rare> m_rare;
 };
 
 using DeckItemPtr = std::shared_ptr<DeckItem>;

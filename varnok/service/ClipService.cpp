@@ -121,10 +121,47 @@ void ClipService::run(const std::function<void()>& action)
 
 bool ClipService::refuse(const QString& message)
 {
-    if (calledFromDBus()) {
-        sendErrorReply(QDBusError::InvalidArgs, message);
-    }
+    sendError(QDBusError::errorString(QDBusError::InvalidArgs), message);
     return false;
+}
+
+void ClipService::sendError(const QString& name, const QString& message)
+{
+    if (m_answering) {
+        m_answering->bus.send(m_answering->message.createErrorReply(name, message));
+        m_answering->answered = true;
+    } else if (calledFromDBus()) {
+        sendErrorReply(name, message);
+    }
+}
+
+bool ClipService::waitForHistory(std::function<QVariant()> answer)
+{
+    if (m_parts.deck.isComplete()) {
+        return false;
+    }
+    if (!calledFromDBus()) {
+        m_parts.deck.finishLoading();
+        return false;
+    }
+    setDelayedReply(true);
+    m_waiting.append(WaitingCall{message(), connection(), std::move(answer)});
+    if (m_waiting.size() == 1) {
+        m_parts.deck.whenComplete(this, [this] { answerWaitingCalls(); });
+    }
+    return true;
+}
+
+void ClipService::answerWaitingCalls()
+{
+    for (WaitingCall& call : std::exchange(m_waiting, {})) {
+        m_answering = &call;
+        const QVariant result = call.answer();
+        if (!call.answered) {
+            call.bus.send(result.isValid() ? call.message.createReply(result) : call.message.createReply());
+        }
+        m_answering = nullptr;
+    }
 }
 
 void ClipService::AddText(const QString& text)
@@ -240,7 +277,15 @@ QString ClipService::toJson(const DeckItemList& items, int count)
 
 QString ClipService::List(int count)
 {
-    return countIsValid(count) ? toJson(m_parts.deck.items(), count) : QString();
+    if (!countIsValid(count)) {
+        return {};
+    }
+    // The newest clips are read first: only more than the deck holds yet has to wait.
+    if (count > m_parts.deck.items().size() &&
+        waitForHistory([this, count] { return QVariant(List(count)); })) {
+        return {};
+    }
+    return toJson(m_parts.deck.items(), count);
 }
 
 QString ClipService::Search(const QString& text, const QString& kind, bool pinnedOnly, int count)
@@ -258,6 +303,9 @@ QString ClipService::Search(const QString& text, const QString& kind, bool pinne
                        .arg(kind.left(40), CommandLine::kindNames.join(QStringLiteral(", "))));
             return {};
         }
+    }
+    if (waitForHistory([=, this] { return QVariant(Search(text, kind, pinnedOnly, count)); })) {
+        return {};
     }
     return toJson(filter.apply(m_parts.deck.items(), Clock::shared().now(), QTimeZone::systemTimeZone()),
                   count);
@@ -290,7 +338,7 @@ void ClipService::Quit()
     run(m_actions.quit);
 }
 
-DeckItemPtr ClipService::resolve(const QString& reference)
+DeckItemPtr ClipService::resolve(const QString& reference, const std::function<QVariant()>& again)
 {
     const DeckItemList& items = m_parts.deck.items();
     bool isNumber = false;
@@ -302,12 +350,9 @@ DeckItemPtr ClipService::resolve(const QString& reference)
     } else {
         const QUuid id(reference.trimmed());
         if (id.isNull()) {
-            if (calledFromDBus()) {
-                sendErrorReply(
-                    QDBusError::InvalidArgs,
-                    QStringLiteral("\"%1\" is neither a position (1 is the newest clip) nor a clip id.")
-                        .arg(reference.left(80)));
-            }
+            sendError(QDBusError::errorString(QDBusError::InvalidArgs),
+                      QStringLiteral("\"%1\" is neither a position (1 is the newest clip) nor a clip id.")
+                          .arg(reference.left(80)));
             return {};
         }
         for (const DeckItemPtr& item : items) {
@@ -316,29 +361,42 @@ DeckItemPtr ClipService::resolve(const QString& reference)
             }
         }
     }
-    if (calledFromDBus()) {
-        sendErrorReply(noSuchClipError, QStringLiteral("There is no clip %1.").arg(reference.left(80)));
+    if (waitForHistory(again)) {
+        return {};
     }
+    sendError(noSuchClipError, QStringLiteral("There is no clip %1.").arg(reference.left(80)));
     return {};
 }
 
 void ClipService::Copy(const QString& clip)
 {
-    if (const DeckItemPtr item = resolve(clip)) {
+    const auto again = [this, clip] {
+        Copy(clip);
+        return QVariant();
+    };
+    if (const DeckItemPtr item = resolve(clip, again)) {
         m_parts.paster.writeOwnContent(AutoPaster::contentFor(*item, false, m_parts.payloads));
     }
 }
 
 void ClipService::Paste(const QString& clip)
 {
-    if (const DeckItemPtr item = resolve(clip)) {
+    const auto again = [this, clip] {
+        Paste(clip);
+        return QVariant();
+    };
+    if (const DeckItemPtr item = resolve(clip, again)) {
         m_parts.paster.pasteItem(*item, false, m_parts.workspace.frontmostApplication());
     }
 }
 
 void ClipService::setPinned(const QString& reference, bool pinned)
 {
-    if (const DeckItemPtr item = resolve(reference); item && item->isPinned() != pinned) {
+    const DeckItemPtr item = resolve(reference, [this, reference, pinned] {
+        setPinned(reference, pinned);
+        return QVariant();
+    });
+    if (item && item->isPinned() != pinned) {
         m_parts.deck.togglePin(item);
     }
 }
@@ -355,13 +413,20 @@ void ClipService::Unpin(const QString& clip)
 
 void ClipService::Delete(const QString& clip)
 {
-    if (const DeckItemPtr item = resolve(clip)) {
+    const auto again = [this, clip] {
+        Delete(clip);
+        return QVariant();
+    };
+    if (const DeckItemPtr item = resolve(clip, again)) {
         m_parts.deck.deleteItem(item);
     }
 }
 
 int ClipService::Clear()
 {
+    if (waitForHistory([this] { return QVariant(Clear()); })) {
+        return 0;
+    }
     DeckItemList unpinned;
     for (const DeckItemPtr& item : m_parts.deck.items()) {
         if (!item->isPinned()) {

@@ -4,9 +4,12 @@
 
 #include <QDBusConnection>
 #include <QDBusContext>
+#include <QDBusMessage>
 #include <QJsonObject>
+#include <QList>
 #include <QObject>
 #include <QString>
+#include <QVariant>
 
 #include <functional>
 
@@ -104,8 +107,16 @@ Q_SIGNALS:
     void ClipChanged(const QString& id);
 
 private:
-    // The clip `reference` names; nothing (and the caller's error reply sent) when it names none.
-    DeckItemPtr resolve(const QString& reference);
+    // A call that needs the whole history, made while the older clips are still being read at start-up, is
+    // answered once they are there: true when this call was put off; `answer` then runs again and gives
+    // the reply (or sends an error).
+    bool waitForHistory(std::function<QVariant()> answer);
+    void answerWaitingCalls();
+    // Sends an error to the caller being answered.
+    void sendError(const QString& name, const QString& message);
+    // The clip `reference` names; nothing (and the caller's error reply sent) when it names none. Nothing,
+    // with the call put off, when the clip may be among those not read yet.
+    DeckItemPtr resolve(const QString& reference, const std::function<QVariant()>& again);
     // Runs an action the application may have left out.
     static void run(const std::function<void()>& action);
     // Sends InvalidArgs with `message` when called from the bus; false, to return at once.
@@ -118,4 +129,12 @@ private:
 
     Parts m_parts;
     Actions m_actions;
+    struct WaitingCall {
+        QDBusMessage message;
+        QDBusConnection bus;
+        std::function<QVariant()> answer;
+        bool answered = false;
+    };
+    QList<WaitingCall> m_waiting;
+    WaitingCall* m_answering = nullptr;
 };

@@ -1,7 +1,10 @@
 #include "SqliteStore.h"
 
+#include "core/Logging.h"
+
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <sqlite3.h>
@@ -465,19 +468,27 @@ public:
 private:
     QHash<QByteArray, QString> m_strings;
 };
+
+const char* const itemColumns =
+    "SELECT id, contentHash, kindRaw, previewText, rawText, payloadFilename, thumbnailFilename, "
+    "payloadSizeBytes, sourceAppBundleID, sourceAppName, headerTintHex, metadataSubtitle, urlTitle, "
+    "urlDomain, "
+    "urlHeroImageFilename, createdAt, isPinned, pinboardID FROM DeckItem";
 } // namespace
 
-std::optional<DeckItemList> SqliteStore::fetchAllItemsNewestFirst()
+// Reads the rows of a query over `itemColumns` into clips, leaving out those whose id is in `skip`.
+// Nothing when the store could not be read (`error` says why).
+std::optional<DeckItemList> SqliteStore::readItems(sqlite3* db, const QByteArray& sql,
+                                                   const QSet<QUuid>& skip, qint64 limit, QString* error)
 {
     Interner interned;
-    Statement query(
-        m_db, "SELECT id, contentHash, kindRaw, previewText, rawText, payloadFilename, thumbnailFilename, "
-              "payloadSizeBytes, sourceAppBundleID, sourceAppName, headerTintHex, metadataSubtitle, "
-              "urlTitle, urlDomain, urlHeroImageFilename, createdAt, isPinned, pinboardID "
-              "FROM DeckItem ORDER BY createdAt DESC");
+    Statement query(db, sql.constData());
     if (!query.ok()) {
-        m_lastError = QString::fromUtf8(sqlite3_errmsg(m_db));
+        *error = QString::fromUtf8(sqlite3_errmsg(db));
         return std::nullopt;
+    }
+    if (limit >= 0) {
+        query.bind(1, limit);
     }
     DeckItemList items;
     int rc = SQLITE_ROW;
@@ -494,10 +505,14 @@ std::optional<DeckItemList> SqliteStore::fetchAllItemsNewestFirst()
                             sqlite3_column_bytes(query.stmt, column));
     };
     while ((rc = query.step()) == SQLITE_ROW) {
+        const QUuid id = query.uuid(0);
+        if (!skip.isEmpty() && skip.contains(id)) {
+            continue;
+        }
         const bool onBoard = sqlite3_column_type(query.stmt, 17) != SQLITE_NULL;
         const QString preview = query.text(3);
         DeckItem::Attributes a{
-            .id = query.uuid(0),
+            .id = id,
             .contentHash = query.text(1),
             .previewText = preview,
             .rawText = sameText(3, 4) ? std::optional<QString>(preview) : query.optionalText(4),
@@ -518,10 +533,52 @@ std::optional<DeckItemList> SqliteStore::fetchAllItemsNewestFirst()
         items.append(std::make_shared<DeckItem>(std::move(a), shared(2)));
     }
     if (rc != SQLITE_DONE) {
-        m_lastError = QString::fromUtf8(sqlite3_errmsg(m_db));
+        *error = QString::fromUtf8(sqlite3_errmsg(db));
         return std::nullopt;
     }
     return items;
+}
+
+std::optional<DeckItemList> SqliteStore::fetchAllItemsNewestFirst()
+{
+    return readItems(m_db, QByteArray(itemColumns) + " ORDER BY createdAt DESC", {}, -1, &m_lastError);
+}
+
+std::optional<DeckItemList> SqliteStore::fetchNewestItems(qsizetype limit)
+{
+    return readItems(m_db, QByteArray(itemColumns) + " ORDER BY createdAt DESC LIMIT ?1", {}, limit,
+                     &m_lastError);
+}
+
+StoreContext::BackgroundRead SqliteStore::backgroundReader() const
+{
+    if (m_inMemory) {
+        return {};
+    }
+    return [path = m_path](const QSet<QUuid>& skip) -> std::optional<DeckItemList> {
+        sqlite3* db = nullptr;
+        const auto close = qScopeGuard([&] { sqlite3_close_v2(db); });
+        QString error;
+        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db,
+                            SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+            qCWarning(lcStore) << "could not read the clip history:" << sqlite3_errmsg(db);
+            return std::nullopt;
+        }
+        sqlite3_busy_timeout(db, busyTimeoutMs);
+        // The table in its own order is one pass over the file; following the index of times would look
+        // up every row on its own. The clips are put in order here instead.
+        auto items = readItems(db, itemColumns, skip, -1, &error);
+        if (!items) {
+            qCWarning(lcStore) << "could not read the clip history:" << error;
+            return std::nullopt;
+        }
+        // Rows with the same time come in the order the index gives them: the later row first.
+        std::reverse(items->begin(), items->end());
+        std::stable_sort(items->begin(), items->end(), [](const DeckItemPtr& a, const DeckItemPtr& b) {
+            return a->createdAtMsecs() > b->createdAtMsecs();
+        });
+        return items;
+    };
 }
 
 std::optional<QList<PinboardPtr>> SqliteStore::fetchAllBoardsOldestFirst()

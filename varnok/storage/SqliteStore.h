@@ -6,6 +6,7 @@
 #include <QFuture>
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QThreadPool>
 
@@ -63,6 +64,9 @@ public:
     ~SqliteStore() override;
 
     std::optional<DeckItemList> fetchAllItemsNewestFirst() override;
+    std::optional<DeckItemList> fetchNewestItems(qsizetype limit) override;
+    // Reads through a read-only connection of its own; nothing for a store in memory.
+    BackgroundRead backgroundReader() const override;
     void insert(const DeckItemPtr& item) override;
     void update(const DeckItemPtr& item) override;
     void remove(const DeckItemPtr& item) override;
@@ -110,6 +114,8 @@ private:
                                                 Schema schema = Schema::create,
                                                 bool* schemaMissing = nullptr);
     bool exec(const char* sql);
+    static std::optional<DeckItemList> readItems(sqlite3* db, const QByteArray& sql, const QSet<QUuid>& skip,
+                                                 qint64 limit, QString* error);
     // A statement prepared once per connection and reset after each use.
     sqlite3_stmt* cached(const char* sql);
     bool writeItem(const DeckItem& item);

@@ -4,6 +4,11 @@
 #include "model/Pinboard.h"
 
 #include <QList>
+#include <QSet>
+#include <QUuid>
+
+#include <functional>
+#include <optional>
 
 // The clips and boards as the store keeps them. Changes collect in the context and reach the store when
 // save() commits them together; a failed save keeps them for the next one.
@@ -12,6 +17,19 @@ public:
     virtual ~StoreContext() = default;
     // Every clip, newest first; nothing when the store could not be read.
     virtual std::optional<DeckItemList> fetchAllItemsNewestFirst() = 0;
+    // The newest `limit` clips, newest first.
+    virtual std::optional<DeckItemList> fetchNewestItems(qsizetype limit)
+    {
+        auto items = fetchAllItemsNewestFirst();
+        if (items && items->size() > limit) {
+            items->resize(limit);
+        }
+        return items;
+    }
+    // Reads every clip but those with the given ids, newest first, on whichever thread calls it and without
+    // touching this object; empty where the store can only be read through this object.
+    using BackgroundRead = std::function<std::optional<DeckItemList>(const QSet<QUuid>& skip)>;
+    virtual BackgroundRead backgroundReader() const { return {}; }
     virtual void insert(const DeckItemPtr& item) = 0;
     // Marks a stored clip whose attributes changed.
     virtual void update(const DeckItemPtr& item) = 0;

@@ -2,6 +2,7 @@
 #include "ZeroPng.h"
 #include "deck/DeckCacheManager.h"
 #include "deck/MemoryPressureSource.h"
+#include "model/Pinboard.h"
 #include "statistics/AppStatisticsManager.h"
 #include "storage/MemoryStoreContext.h"
 #include "storage/SqliteStore.h"
@@ -225,6 +226,10 @@ private Q_SLOTS:
         QSignalSpy resets(&deck, &DeckCacheManager::itemsReset);
         QSignalSpy removed(&deck, &DeckCacheManager::itemRemoved);
         deck.configure(store.get());
+        // The newest clips at once; retention waits for the older ones, read in the background.
+        QCOMPARE(deck.items().size(), DeckCacheManager::firstPageSize);
+        QVERIFY(!deck.isComplete());
+        QTRY_VERIFY(deck.isComplete());
         QCOMPARE(deck.items().size(), 600);
         QCOMPARE(hashes(deck).first(), QStringLiteral("0"));
         QCOMPARE(hashes(deck).at(500), QStringLiteral("500"));
@@ -250,6 +255,92 @@ private Q_SLOTS:
         deck.upsertItem(clip(QStringLiteral("1490")));
         QCOMPARE(deck.items().size(), 601);
         QCOMPARE(hashes(deck).first(), QStringLiteral("1490"));
+    }
+
+    // A long history: the newest clips at once, the rest read on another thread. What happens meanwhile
+    // (a copy of a clip not read yet, a deletion, a deleted board) holds once the rest has joined.
+    void olderClipsJoinAfterTheNewest()
+    {
+        TestEnvironment env;
+        const QString path = env.folder.filePath(QStringLiteral("long.store"));
+        QString error;
+        auto store = SqliteStore::open(path, &error);
+        QVERIFY2(store, qPrintable(error));
+        const auto work = std::make_shared<Pinboard>(Pinboard::Attributes{.title = QStringLiteral("Work")});
+        const auto home = std::make_shared<Pinboard>(Pinboard::Attributes{.title = QStringLiteral("Home")});
+        store->insertBoard(work);
+        store->insertBoard(home);
+        const int count = 1200;
+        const int pinnedOnWork = 900;
+        const int onHome = 1000;
+        QString pinnedFile;
+        for (int i = 0; i < count; ++i) {
+            std::optional<QString> file;
+            if (i == pinnedOnWork) {
+                file = pinnedFile = env.media->writeTextPayload(QStringLiteral("older copy")).value->filename;
+            }
+            store->insert(std::make_shared<DeckItem>(
+                DeckItem::Attributes{.id = QUuid::createUuid(),
+                                     .contentHash = QString::number(i),
+                                     .payloadFilename = file,
+                                     .createdAt = env.clock.now().addSecs(-i - 10),
+                                     .isPinned = i == pinnedOnWork,
+                                     .pinboardID = i == pinnedOnWork ? std::optional(work->id())
+                                                   : i == onHome     ? std::optional(home->id())
+                                                                     : std::nullopt}));
+        }
+        QVERIFY(store->save());
+
+        DeckCacheManager deck(*env.media, env.settings(), env.statistics());
+        QSignalSpy appended(&deck, &DeckCacheManager::itemsAppended);
+        QSignalSpy finished(&deck, &DeckCacheManager::loadingFinished);
+        deck.configure(store.get());
+        QCOMPARE(deck.items().size(), DeckCacheManager::firstPageSize);
+        QCOMPARE(hashes(deck).first(), QStringLiteral("0"));
+        QVERIFY(!deck.isComplete());
+        bool ranWhenComplete = false;
+        deck.whenComplete(this, [&] { ranWhenComplete = deck.isComplete(); });
+
+        const auto copy = clip(QString::number(pinnedOnWork));
+        deck.upsertItem(copy);
+        QCOMPARE(deck.items().first(), copy);
+        const DeckItemPtr deleted = deck.items().at(1);
+        deck.deleteItem(deleted);
+        deck.deleteBoard(home);
+
+        QTRY_VERIFY(deck.isComplete());
+        QCOMPARE(appended.count(), 1);
+        QCOMPARE(finished.count(), 1);
+        QVERIFY(ranWhenComplete);
+        // The copy stays, as the only clip with its content, with the older clip's pin and board; the
+        // deleted clip does not come back; the older clip on the deleted board is on none.
+        QCOMPARE(deck.items().size(), count - 1);
+        QCOMPARE(hashes(deck).count(QString::number(pinnedOnWork)), 1);
+        QCOMPARE(deck.items().first(), copy);
+        QVERIFY(copy->isPinned());
+        QCOMPARE(copy->pinboardID(), work->id());
+        QVERIFY(!hashes(deck).contains(deleted->contentHash()));
+        QVERIFY(std::is_sorted(deck.items().cbegin(), deck.items().cend(),
+                               [](const auto& a, const auto& b) { return a->createdAt() > b->createdAt(); }));
+        for (const DeckItemPtr& item : deck.items()) {
+            QVERIFY(item->pinboardID() != home->id());
+        }
+        QCOMPARE(deck.itemWithContentHash(QStringLiteral("1199"))->contentHash(), QStringLiteral("1199"));
+        env.media->waitForBackgroundWork();
+        QVERIFY(!QFile::exists(env.media->fileURL(pinnedFile)));
+
+        // The store says the same.
+        store->waitForBackgroundWork();
+        const auto stored = SqliteStore::open(path, &error)->fetchAllItemsNewestFirst();
+        QVERIFY(stored);
+        QCOMPARE(stored->size(), count - 1);
+        QCOMPARE(stored->first()->id(), copy->id());
+        QVERIFY(stored->first()->isPinned());
+        QCOMPARE(stored->first()->pinboardID(), work->id());
+        for (const DeckItemPtr& item : *stored) {
+            QVERIFY(item->pinboardID() != home->id());
+            QVERIFY(item->id() != deleted->id());
+        }
     }
 
     void sweepRemovesOnlyOldFilesThatNoClipNames()

@@ -1,7 +1,9 @@
+#include "HeldBackStore.h"
 #include "TestSupport.h"
 #include "core/Notifications.h"
 #include "deck/DeckCacheManager.h"
 #include "drawer/DeckDrawerViewModel.h"
+#include "drawer/TopControlBarViewModel.h"
 #include "keys/KeyCodes.h"
 #include "model/ContentHash.h"
 #include "model/Pinboard.h"
@@ -87,6 +89,48 @@ struct DrawerFixture {
 class tst_DeckDrawerViewModel : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // At the start of a long history the drawer works over the newest clips; the older ones come after
+    // them without moving the selection, and a search that found nothing says they are still coming.
+    void olderClipsJoinWithoutMovingTheSelection()
+    {
+        TestEnvironment env;
+        HeldBackStore store;
+        const int clips = DeckCacheManager::firstPageSize + 100;
+        for (int i = clips; i >= 1; --i) {
+            env.clock.advance(1);
+            store.insert(std::make_shared<DeckItem>(
+                DeckItem::Attributes{.id = QUuid::createUuid(),
+                                     .contentHash = ContentHash::sha256(QStringLiteral("c%1").arg(i)),
+                                     .previewText = QStringLiteral("c%1").arg(i),
+                                     .createdAt = env.clock.now()}));
+        }
+        DeckCacheManager deck(*env.media, env.settings(), env.statistics());
+        deck.configure(&store);
+        DrawerFixture shell; // only for its actions
+        DeckDrawerViewModel model(deck, env.notifications, shell.actions());
+        TopControlBarViewModel bar(deck);
+        QVERIFY(model.historyLoading());
+        QCOMPARE(model.count(), DeckCacheManager::firstPageSize);
+        QCOMPARE(bar.chips().first().toMap().value("counting"), true);
+        model.setSelectedIndex(3);
+        model.setSearchText(QStringLiteral("c599"));
+        QCOMPARE(model.contentState(), DeckDrawerViewModel::ContentState::NoResults);
+        model.setSearchText({});
+        model.setSelectedIndex(3);
+
+        QSignalSpy loading(&model, &DeckDrawerViewModel::historyLoadingChanged);
+        store.release();
+        QTRY_VERIFY(!model.historyLoading());
+        QCOMPARE(loading.count(), 1);
+        QCOMPARE(model.count(), clips);
+        QCOMPARE(model.selectedIndex(), 3);
+        QCOMPARE(model.items().last()->previewText(), QStringLiteral("c%1").arg(clips));
+        QCOMPARE(bar.chips().first().toMap().value("counting"), false);
+        QCOMPARE(bar.chips().first().toMap().value("count"), clips);
+        model.setSearchText(QStringLiteral("c599"));
+        QCOMPARE(model.contentState(), DeckDrawerViewModel::ContentState::Cards);
+    }
+
     void arrowsStopAtTheEnds()
     {
         DrawerFixture f;

@@ -46,6 +46,34 @@ private Q_SLOTS:
         QCOMPARE(other.kindRaw(), QStringLiteral("color"));
     }
 
+    // Hashes are kept compactly when they are SHA-256 in hexadecimal; every hash comes back as it was
+    // given, and two clips share a key exactly when their hashes are equal.
+    void contentHashComesBackAsGiven_data()
+    {
+        QTest::addColumn<QString>("hash");
+        const QString digest =
+            QStringLiteral("9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08");
+        QTest::newRow("sha-256") << digest;
+        QTest::newRow("upper case") << digest.toUpper();
+        QTest::newRow("63 digits") << digest.left(63);
+        QTest::newRow("not hexadecimal") << digest.left(63) + u'g';
+        QTest::newRow("demonstration") << QStringLiteral("demo_3");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("32 bytes of text") << QStringLiteral("0123456789abcdef0123456789abcdef");
+    }
+    void contentHashComesBackAsGiven()
+    {
+        QFETCH(QString, hash);
+        const DeckItem item(
+            DeckItem::Attributes{.contentHash = hash, .payloadFilename = QStringLiteral("f")});
+        QCOMPARE(item.contentHash(), hash);
+        QCOMPARE(item.contentKey(), DeckItem::contentKeyOf(hash));
+        QCOMPARE(item.payloadFilename(), QStringLiteral("f"));
+        const DeckItem other(DeckItem::Attributes{.contentHash = hash + u'0'});
+        QVERIFY(other.contentKey() != item.contentKey());
+        QVERIFY(!other.payloadFilename());
+    }
+
     void resolvedText()
     {
         TestEnvironment env;
