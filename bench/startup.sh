@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# Start-up of the real application with a 100,000-clip history, on a virtual desktop with a session bus of
+# its own:
+#   tests/integration/run-in-xsession bench/startup.sh build/bin/varnok build/bin/varnok-bench-store [RUNS]
+# - spawn to the drawer on screen (the shortcut pressed every 20 ms until the drawer shows, its cards the
+#   newest clips);
+# - spawn to the whole history in the deck: a `List` of more clips than the newest page, asked over the bus
+#   from the start, is answered only then;
+# - sqlite3 reading the same rows, spawn to exit, in the same run;
+# - resident memory of the application after the load, and of the same application with an empty history.
+set -euo pipefail
+app="$1"
+store_tool="$2"
+runs="${3:-5}"
+fail() { echo "startup: $*" >&2; exit 1; }
+. "$(dirname "$0")/../tests/integration/app-session.sh"
+
+now() { date +%s.%N; }
+ms() { awk -v from="$1" -v to="$2" 'BEGIN { printf "%.1f\n", (to - from) * 1000 }'; }
+median() { sort -n | awk '{ v[NR] = $1 } END { printf "median %.1f (%d runs: min %.1f, max %.1f)", v[int((NR + 1) / 2)], NR, v[1], v[NR] }'; }
+rss_mb() { awk '/VmRSS/ { printf "%.1f\n", $2 / 1024 }' "/proc/$1/status"; }
+
+dbus-daemon --session --address="$DBUS_SESSION_BUS_ADDRESS" --nofork --nopidfile > /dev/null 2>&1 &
+pids+=($!)
+wait_for '[ -S "${DBUS_SESSION_BUS_ADDRESS#unix:path=}" ]' "the session bus did not start"
+
+echo "generating 100,000 clips ..."
+"$store_tool" generate "$XDG_DATA_HOME"
+store="$XDG_DATA_HOME/varnok/varnok.store"
+
+list_beyond_first_page() {
+    dbus-send --session --print-reply --reply-timeout=20000 --dest=app.varnok.Varnok /app/varnok/Varnok \
+        app.varnok.Varnok1.List int32:600 > /dev/null 2>&1
+}
+
+# One start: prints "DRAWER COMPLETE RSS" (ms since spawn, ms since spawn, MB).
+one_start() {
+    local log start drawer_at complete_at rss pid poller
+    log=$(mktemp)
+    start=$(now)
+    "$app" > "$log" 2>&1 &
+    pid=$!
+    (
+        for _ in $(seq 1 3000); do
+            list_beyond_first_page && break
+            sleep 0.005
+        done
+        now > "$log.complete"
+    ) &
+    poller=$!
+    for _ in $(seq 1 500); do
+        xdotool key ctrl+shift+v
+        sleep 0.02
+        [ -n "$(drawer)" ] && break
+    done
+    drawer_at=$(now)
+    [ -n "$(drawer)" ] || fail "the drawer did not open"
+    wait "$poller"
+    complete_at=$(cat "$log.complete")
+    sleep 1
+    rss=$(rss_mb "$pid")
+    xdotool key Escape
+    "$app" quit > /dev/null 2>&1 || kill "$pid"
+    wait "$pid" || true
+    echo "$(ms "$start" "$drawer_at") $(ms "$start" "$complete_at") $rss"
+}
+
+results=$(mktemp)
+cli=$(mktemp)
+for _ in $(seq 1 "$runs"); do
+    one_start >> "$results"
+    start=$(now)
+    sqlite3 "$store" "SELECT * FROM DeckItem ORDER BY createdAt DESC" > /dev/null
+    ms "$start" "$(now)" >> "$cli"
+    sleep 1
+done
+echo "spawn to drawer on screen, ms: $(awk '{ print $1 }' "$results" | median)"
+echo "spawn to the whole history in the deck, ms: $(awk '{ print $2 }' "$results" | median)"
+echo "sqlite3 reading the same rows, spawn to exit, ms: $(median < "$cli")"
+echo "ratio: $(awk -v a="$(awk '{ print $2 }' "$results" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')" \
+    -v b="$(sort -n "$cli" | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')" 'BEGIN { printf "%.2f", a / b }')"
+echo "resident memory after the load, MB: $(awk '{ print $3 }' "$results" | median)"
+
+# The same application with no history, for what the deck itself takes.
+mv "$XDG_DATA_HOME/varnok" "$XDG_DATA_HOME/varnok.100k"
+"$app" > /dev/null 2>&1 &
+pid=$!
+wait_for '"$app" list > /dev/null 2>&1' "varnok is not on the bus"
+xdotool key ctrl+shift+v
+sleep 1
+xdotool key Escape
+sleep 1
+echo "resident memory with an empty history (drawer shown once), MB: $(rss_mb "$pid")"
+"$app" quit > /dev/null 2>&1 || kill "$pid"
+wait "$pid" || true
