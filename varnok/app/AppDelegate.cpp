@@ -150,6 +150,13 @@ void AppDelegate::createServices()
                                                 *m_platform.updateInstaller, m_platform.updateOptions);
 }
 
+void AppDelegate::step(const QString& name)
+{
+    m_startupSteps.append(name);
+    qCDebug(lcApp).noquote() << "start-up:" << name << "done" << Logging::msSinceProcessStart()
+                             << "ms after the process started";
+}
+
 void AppDelegate::applicationDidFinishLaunching()
 {
     step(QStringLiteral("shared"));
@@ -168,6 +175,15 @@ void AppDelegate::applicationDidFinishLaunching()
     applyWidgetTheme();
     connect(m_settings.get(), &AppSettings::themeModeChanged, this, applyWidgetTheme);
 
+    // The store's check runs while the drawer's views load.
+    m_storeContainer = std::make_unique<StoreContainer>(
+        m_platform.applicationSupport,
+        [telemetry = m_telemetry.get()](const QString& kind, int code, const QString& context) {
+            telemetry->recordError(kind, code, context);
+        });
+    m_storeContainer->checkAhead();
+    setupDeckPanel();
+    step(QStringLiteral("deckPanel"));
     if (!setupStoreContainer()) {
         // The event loop has not started yet: the quit waits for it.
         QMetaObject::invokeMethod(
@@ -175,8 +191,6 @@ void AppDelegate::applicationDidFinishLaunching()
         return;
     }
     step(QStringLiteral("store"));
-    setupDeckPanel();
-    step(QStringLiteral("deckPanel"));
     if (m_storeContainer->store()) {
         installDrawerModels();
         m_deckPanel->warmUp(QGuiApplication::primaryScreen());
@@ -372,11 +386,6 @@ QString AppDelegate::storeBusyAlertText(const QString& path)
 
 bool AppDelegate::setupStoreContainer()
 {
-    m_storeContainer = std::make_unique<StoreContainer>(
-        m_platform.applicationSupport,
-        [telemetry = m_telemetry.get()](const QString& kind, int code, const QString& context) {
-            telemetry->recordError(kind, code, context);
-        });
     // A store that another program holds is waited for, never recovered from: the user is told and the
     // store opens as soon as it is free.
     while (m_storeContainer->setup() == StoreContainer::Outcome::Busy) {

@@ -133,7 +133,7 @@ Q_SIGNALS:
     void activationPolicyChanged();
 
 private:
-    void step(const QString& name) { m_startupSteps.append(name); }
+    void step(const QString& name);
     void createServices();
     // False when the store stayed locked by another program and the user chose to quit.
     bool setupStoreContainer();

@@ -18,4 +18,6 @@ Q_DECLARE_LOGGING_CATEGORY(lcNetwork)
 namespace Logging {
 // Switches every varnok category on, down to debug messages.
 void setVerbose();
+// Milliseconds since the process started (as the kernel counts it, to 10 ms), for the steps of the start-up.
+qint64 msSinceProcessStart();
 } // namespace Logging

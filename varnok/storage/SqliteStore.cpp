@@ -186,7 +186,7 @@ bool holdsSchema(sqlite3* db)
 
 std::unique_ptr<SqliteStore> SqliteStore::open(const QString& path, QString* error, bool* busy,
                                                int openTimeoutMs, int* code, Schema schema,
-                                               bool* schemaMissing)
+                                               bool* schemaMissing, Integrity integrity)
 {
     if (busy) {
         *busy = false;
@@ -214,7 +214,7 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const QString& path, QString* err
         sqlite3_close_v2(db);
         return nullptr;
     }
-    return prepare(db, false, path, error, busy, openTimeoutMs, code, schema, schemaMissing);
+    return prepare(db, false, path, error, busy, openTimeoutMs, code, schema, schemaMissing, integrity);
 }
 
 std::unique_ptr<SqliteStore> SqliteStore::openInMemory(QString* error)
@@ -232,7 +232,8 @@ std::unique_ptr<SqliteStore> SqliteStore::openInMemory(QString* error)
 
 std::unique_ptr<SqliteStore> SqliteStore::prepare(sqlite3* db, bool inMemory, const QString& path,
                                                   QString* error, bool* busy, int openTimeoutMs, int* code,
-                                                  Schema schemaPolicy, bool* schemaMissing)
+                                                  Schema schemaPolicy, bool* schemaMissing,
+                                                  Integrity integrity)
 {
     if (schemaMissing) {
         *schemaMissing = false;
@@ -252,7 +253,7 @@ std::unique_ptr<SqliteStore> SqliteStore::prepare(sqlite3* db, bool inMemory, co
     };
     sqlite3_busy_timeout(db, openTimeoutMs);
     // A file that is not a database fails here already.
-    {
+    if (integrity == Integrity::check) {
         Statement check(db, "PRAGMA quick_check");
         if (!check.ok() || check.step() != SQLITE_ROW) {
             return fail({});
@@ -307,7 +308,24 @@ std::unique_ptr<SqliteStore> SqliteStore::prepare(sqlite3* db, bool inMemory, co
     return store;
 }
 
-std::optional<SqliteStore::Census> SqliteStore::census(const QString& path)
+bool SqliteStore::passesCheck(const QString& path)
+{
+    if (!QFileInfo(path).isFile()) {
+        return false;
+    }
+    sqlite3* db = nullptr;
+    bool passed = false;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+                        nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(db, busyTimeoutMs);
+        Statement check(db, "PRAGMA quick_check");
+        passed = check.ok() && check.step() == SQLITE_ROW && check.text(0) == QLatin1String("ok");
+    }
+    sqlite3_close_v2(db);
+    return passed;
+}
+
+std::optional<SqliteStore::Census> SqliteStore::census(const QString& path, bool countAll)
 {
     if (!QFileInfo(path).isFile()) {
         return std::nullopt;
@@ -323,7 +341,8 @@ std::optional<SqliteStore::Census> SqliteStore::census(const QString& path)
             result = Census{};
             result->hasSchema = holdsSchema(db);
             if (result->hasSchema) {
-                Statement count(db, "SELECT count(*) FROM DeckItem");
+                Statement count(db, countAll ? "SELECT count(*) FROM DeckItem"
+                                             : "SELECT EXISTS (SELECT 1 FROM DeckItem)");
                 if (count.ok() && count.step() == SQLITE_ROW) {
                     result->clips = sqlite3_column_int64(count.stmt, 0);
                 } else {

@@ -29,6 +29,8 @@ public:
     // What opening does with a file that lacks the tables and the schema version: makes them (a new store),
     // or refuses it as damaged, writing nothing (an emptied file where a backup still holds clips).
     enum class Schema { create, mustExist };
+    // Whether opening checks the file's integrity, or it was just checked (passesCheck) and is not again.
+    enum class Integrity { check, checkedAlready };
 
     // What a store file holds, read without changing it.
     struct Census {
@@ -43,8 +45,12 @@ public:
     // With Schema::mustExist, a file without the schema fails with `schemaMissing` set.
     static std::unique_ptr<SqliteStore> open(const QString& path, QString* error, bool* busy = nullptr,
                                              int openTimeoutMs = busyTimeoutMs, int* code = nullptr,
-                                             Schema schema = Schema::create, bool* schemaMissing = nullptr);
+                                             Schema schema = Schema::create, bool* schemaMissing = nullptr,
+                                             Integrity integrity = Integrity::check);
     static std::unique_ptr<SqliteStore> openInMemory(QString* error);
+    // Whether the file at `path` is a database that passes SQLite's quick check, read through a read-only
+    // connection of its own (any thread); false also when it cannot be read.
+    static bool passesCheck(const QString& path);
     // Writes a consistent copy of the store at `storePath` to `backupPath` (owner-only, replaced only once
     // complete), through a connection of its own, so it may run on any thread while the store is in use.
     // The live files are never opened other than through SQLite: closing a descriptor of our own on them
@@ -52,8 +58,9 @@ public:
     // With `previousPath`, the backup being replaced is kept there.
     static bool backUp(const QString& storePath, const QString& backupPath, QString* error,
                        const QString& previousPath = {});
-    // Nothing for a file that is missing, is not a database or is locked by another program.
-    static std::optional<Census> census(const QString& path);
+    // Nothing for a file that is missing, is not a database or is locked by another program. Without
+    // `countAll`, `clips` only tells none (0) from some (1), which is immediate on any store.
+    static std::optional<Census> census(const QString& path, bool countAll = true);
     // Deletes the clips with these ids (as stored) from the file at `path`, overwriting their cells, through
     // a connection of its own (any thread); the error, empty on success.
     static QString removeRows(const QString& path, const QStringList& ids);
@@ -111,8 +118,8 @@ private:
     void finishRemovals();
     static std::unique_ptr<SqliteStore> prepare(sqlite3* db, bool inMemory, const QString& path,
                                                 QString* error, bool* busy, int openTimeoutMs, int* code,
-                                                Schema schema = Schema::create,
-                                                bool* schemaMissing = nullptr);
+                                                Schema schema = Schema::create, bool* schemaMissing = nullptr,
+                                                Integrity integrity = Integrity::check);
     bool exec(const char* sql);
     static std::optional<DeckItemList> readItems(sqlite3* db, const QByteArray& sql, const QSet<QUuid>& skip,
                                                  qint64 limit, QString* error);

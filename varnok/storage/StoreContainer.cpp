@@ -71,10 +71,20 @@ StoreContainer::StoreContainer(const QString& applicationSupport, FailureHandler
 StoreContainer::~StoreContainer()
 {
     waitForBackup();
+    if (m_checkedAhead.isValid()) {
+        m_checkedAhead.waitForFinished();
+    }
+}
+
+void StoreContainer::checkAhead()
+{
+    m_checkedAhead =
+        QtConcurrent::run(&m_backupThread, [path = m_paths.store] { return SqliteStore::passesCheck(path); });
 }
 
 std::unique_ptr<SqliteStore> StoreContainer::openStore(QString* error, bool* busy, int* code, int busyWaitMs,
-                                                       SqliteStore::Schema schema, bool* schemaMissing)
+                                                       SqliteStore::Schema schema, bool* schemaMissing,
+                                                       SqliteStore::Integrity integrity)
 {
     // SQLite waits for the lock itself; the loop covers a lock taken again between two of its tries (a
     // program that writes in a loop) and the checks that run before the wait is set.
@@ -82,7 +92,7 @@ std::unique_ptr<SqliteStore> StoreContainer::openStore(QString* error, bool* bus
     for (;;) {
         auto store = SqliteStore::open(m_paths.store, error, busy,
                                        int(std::clamp<qint64>(deadline.remainingTime(), 0, busyWaitMs)), code,
-                                       schema, schemaMissing);
+                                       schema, schemaMissing, integrity);
         if (store || !*busy || deadline.hasExpired()) {
             return store;
         }
@@ -94,7 +104,7 @@ QStringList StoreContainer::generationsWithClips() const
 {
     QStringList found;
     for (const QString& generation : {m_paths.backup, m_paths.previousBackup}) {
-        const auto census = SqliteStore::census(generation);
+        const auto census = SqliteStore::census(generation, false);
         if (census && census->clips > 0) {
             found.append(generation);
         }
@@ -113,6 +123,9 @@ StoreContainer::Outcome StoreContainer::setup(int busyWaitMs)
         copyPrivately(m_paths.legacyStore, m_paths.store);
     }
 
+    // Only a check that passed spares the one at opening; any other outcome is found again there.
+    const bool checked = m_checkedAhead.isValid() && m_checkedAhead.result();
+    m_checkedAhead = {};
     const bool existed = QFile::exists(m_paths.store);
     // A file of ours that lost its tables (emptied by a crash, a sync tool or a mistaken command) opens as
     // a valid, empty database. While a backup still holds clips, that is damage, not a new history.
@@ -123,7 +136,8 @@ StoreContainer::Outcome StoreContainer::setup(int busyWaitMs)
     int code = 0;
     m_store = openStore(&error, &busy, &code, busyWaitMs,
                         rescue.isEmpty() ? SqliteStore::Schema::create : SqliteStore::Schema::mustExist,
-                        &schemaMissing);
+                        &schemaMissing,
+                        checked ? SqliteStore::Integrity::checkedAlready : SqliteStore::Integrity::check);
     if (m_store) {
         m_openedExisting = existed;
         return m_outcome = Outcome::Opened;

@@ -48,6 +48,9 @@ public:
     // Opens the store. A store that is only locked by another program is waited for, up to `busyWaitMs`,
     // and never treated as damaged: Busy leaves every file as it was, and setup() may be called again.
     Outcome setup(int busyWaitMs = defaultBusyWaitMs);
+    // Checks the store file on another thread ahead of setup(), which then does not check it again when it
+    // passed: the check of a long history takes a tenth of a second that start-up spends on other work.
+    void checkAhead();
     Outcome outcome() const { return m_outcome; }
     SqliteStore* store() const { return m_store.get(); }
     const Paths& paths() const { return m_paths; }
@@ -76,7 +79,8 @@ private:
     // The backup generations that hold clips, newest first.
     QStringList generationsWithClips() const;
     std::unique_ptr<SqliteStore> openStore(QString* error, bool* busy, int* code, int busyWaitMs,
-                                           SqliteStore::Schema schema, bool* schemaMissing);
+                                           SqliteStore::Schema schema, bool* schemaMissing,
+                                           SqliteStore::Integrity integrity);
 
     Paths m_paths;
     FailureHandler m_onFailure;
@@ -86,4 +90,5 @@ private:
     QStringList m_setAside;
     QDateTime m_restoredBackupTime;
     QThreadPool m_backupThread;
+    QFuture<bool> m_checkedAhead;
 };

@@ -160,7 +160,7 @@ private Q_SLOTS:
         AppFixture f;
         f.delegate->applicationDidFinishLaunching();
         QCOMPARE(f.delegate->startupSteps(),
-                 (QStringList{"shared", "store", "deckPanel", "deckPanelWarmUp", "hotKeyAction",
+                 (QStringList{"shared", "deckPanel", "store", "deckPanelWarmUp", "hotKeyAction",
                               "hotKeyStart", "activationObserver", "monitor", "telemetry", "updateCheck",
                               "applicationIcon", "applicationMenu", "statusMenu", "permissionCheck"}));
         QVERIFY(f.hotKeys->isRegistered(Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier));
@@ -201,7 +201,7 @@ private Q_SLOTS:
         // Never taken for damage: nothing moved aside or restored.
         QVERIFY(QDir(paths.dataFolder).entryList({QStringLiteral("varnok.store.corrupted_*")}).isEmpty());
         if (quit) {
-            QCOMPARE(f.delegate->startupSteps(), QStringList{"shared"});
+            QCOMPARE(f.delegate->startupSteps(), (QStringList{"shared", "deckPanel"}));
             QVERIFY(!f.delegate->statusMenu());
         } else {
             QCOMPARE(f.delegate->startupSteps().last(), QStringLiteral("permissionCheck"));
