@@ -2,10 +2,11 @@
 # Start-up of the real application with a 100,000-clip history, on a virtual desktop with a session bus of
 # its own:
 #   tests/integration/run-in-xsession bench/startup.sh build/bin/varnok build/bin/varnok-bench-store [RUNS]
-# - spawn to the drawer on screen (the shortcut pressed every 20 ms until the drawer shows, its cards the
-#   newest clips);
-# - spawn to the whole history in the deck: a `List` of more clips than the newest page, asked over the bus
-#   from the start, is answered only then;
+# The application tells (--verbose) when each start-up step was done and when the whole history was in the
+# deck, in ms since the kernel started the process (to 10 ms); nothing else runs meanwhile. Then:
+# - spawn to the drawer ready: the last start-up step (the shortcut and the bus work from then on); the
+#   drawer is then shown over the bus, and must be on screen;
+# - spawn to the whole history in the deck;
 # - sqlite3 reading the same rows, spawn to exit, in the same run;
 # - resident memory of the application after the load, and of the same application with an empty history.
 set -euo pipefail
@@ -28,41 +29,28 @@ echo "generating 100,000 clips ..."
 "$store_tool" generate "$XDG_DATA_HOME"
 store="$XDG_DATA_HOME/varnok/varnok.store"
 
-list_beyond_first_page() {
-    dbus-send --session --print-reply --reply-timeout=20000 --dest=app.varnok.Varnok /app/varnok/Varnok \
-        app.varnok.Varnok1.List int32:600 > /dev/null 2>&1
-}
-
-# One start: prints "DRAWER COMPLETE RSS" (ms since spawn, ms since spawn, MB).
+# One start: prints "READY COMPLETE RSS" (ms since spawn, ms since spawn, MB).
 one_start() {
-    local log start drawer_at complete_at rss pid poller
+    local log pid ready complete rss
     log=$(mktemp)
-    start=$(now)
-    "$app" > "$log" 2>&1 &
+    "$app" --verbose > "$log" 2>&1 &
     pid=$!
-    (
-        for _ in $(seq 1 3000); do
-            list_beyond_first_page && break
-            sleep 0.005
-        done
-        now > "$log.complete"
-    ) &
-    poller=$!
-    for _ in $(seq 1 500); do
-        xdotool key ctrl+shift+v
+    for _ in $(seq 1 1000); do
+        grep -q 'start-up: the whole history' "$log" && grep -q 'start-up: permissionCheck' "$log" && break
         sleep 0.02
-        [ -n "$(drawer)" ] && break
     done
-    drawer_at=$(now)
-    [ -n "$(drawer)" ] || fail "the drawer did not open"
-    wait "$poller"
-    complete_at=$(cat "$log.complete")
+    ready=$(sed -nE 's/.*start-up: permissionCheck done ([0-9]+) ms.*/\1/p' "$log")
+    complete=$(sed -nE 's/.*start-up: the whole history in the deck, ([0-9]+) clips, ([0-9]+) ms.*/\2/p' "$log")
+    [ -n "$ready" ] && [ -n "$complete" ] || { tail -5 "$log" >&2; fail "varnok did not start"; }
+    dbus-send --session --print-reply --dest=app.varnok.Varnok /app/varnok/Varnok app.varnok.Varnok1.Show \
+        > /dev/null
+    wait_for '[ -n "$(drawer)" ]' "the drawer did not open"
     sleep 1
     rss=$(rss_mb "$pid")
     xdotool key Escape
     "$app" quit > /dev/null 2>&1 || kill "$pid"
     wait "$pid" || true
-    echo "$(ms "$start" "$drawer_at") $(ms "$start" "$complete_at") $rss"
+    echo "$ready $complete $rss"
 }
 
 results=$(mktemp)
@@ -74,7 +62,7 @@ for _ in $(seq 1 "$runs"); do
     ms "$start" "$(now)" >> "$cli"
     sleep 1
 done
-echo "spawn to drawer on screen, ms: $(awk '{ print $1 }' "$results" | median)"
+echo "spawn to the drawer ready, ms: $(awk '{ print $1 }' "$results" | median)"
 echo "spawn to the whole history in the deck, ms: $(awk '{ print $2 }' "$results" | median)"
 echo "sqlite3 reading the same rows, spawn to exit, ms: $(median < "$cli")"
 echo "ratio: $(awk -v a="$(awk '{ print $2 }' "$results" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')" \

@@ -410,6 +410,11 @@ bool AppDelegate::setupStoreContainer()
         return true;
     }
     m_deck->configure(store);
+    m_deck->whenComplete(this, [this] {
+        qCDebug(lcApp).noquote() << "start-up: the whole history in the deck," << m_deck->items().size()
+                                 << "clips," << Logging::msSinceProcessStart()
+                                 << "ms after the process started";
+    });
     // The launch's backup, taken once the start-up pruning is done (after the whole history is read), so
     // that it holds no pruned clip.
     if (m_storeContainer->shouldRefreshBackup()) {
