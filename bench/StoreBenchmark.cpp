@@ -156,9 +156,11 @@ int load(const QString& folder, qint64 spawnedAt)
     const qint64 start = spawnedAt > 0 ? spawnedAt : monotonicMs();
     const auto since = [&] { return double(monotonicMs() - start); };
     Services services(folder);
+    // As the application starts: the store checked and read ahead on another thread.
     StoreContainer container(folder);
+    container.checkAhead();
     container.setup();
-    services.deck.configure(container.store());
+    services.deck.configure(container.store(), container.takeReadAhead());
     const double firstPage = since();
     const qsizetype newest = services.deck.items().size();
     QEventLoop loop;

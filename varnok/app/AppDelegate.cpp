@@ -409,7 +409,7 @@ bool AppDelegate::setupStoreContainer()
     if (!store) {
         return true;
     }
-    m_deck->configure(store);
+    m_deck->configure(store, m_storeContainer->takeReadAhead());
     m_deck->whenComplete(this, [this] {
         qCDebug(lcApp).noquote() << "start-up: the whole history in the deck," << m_deck->items().size()
                                  << "clips," << Logging::msSinceProcessStart()

@@ -45,6 +45,7 @@ DeckCacheManager::DeckCacheManager(MediaStorageService& media, AppSettings& sett
     , m_statistics(statistics)
     , m_saveRetry(new QTimer(this))
 {
+    m_loadThread.setMaxThreadCount(1);
     // A save that failed (another program held the store, the disk was full) is tried again without
     // waiting for the next change.
     m_saveRetry->setSingleShot(true);
@@ -58,10 +59,10 @@ DeckCacheManager::DeckCacheManager(MediaStorageService& media, AppSettings& sett
 
 DeckCacheManager::~DeckCacheManager() = default;
 
-void DeckCacheManager::configure(StoreContext* context)
+void DeckCacheManager::configure(StoreContext* context, std::optional<HistoryRead> readAhead)
 {
     m_context = context;
-    loadInitialL1Cache();
+    loadInitialL1Cache(std::move(readAhead));
     connect(&m_settings, &AppSettings::historyRetentionChosen, this,
             [this] { QTimer::singleShot(0, this, [this] { enforcePruning(); }); });
     // Where the kernel reports memory pressure, the thumbnails go first; the deck itself is never trimmed.
@@ -75,13 +76,13 @@ void DeckCacheManager::configure(StoreContext* context)
     }
 }
 
-void DeckCacheManager::loadInitialL1Cache()
+void DeckCacheManager::loadInitialL1Cache(std::optional<HistoryRead> readAhead)
 {
     if (!m_context) {
         return;
     }
     const StoreContext::BackgroundRead reader = m_context->backgroundReader();
-    if (!reader) {
+    if (!reader && !readAhead) {
         m_items = m_context->fetchAllItemsNewestFirst().value_or(DeckItemList{});
         rebuildIndex();
         Q_EMIT itemsReset();
@@ -106,9 +107,9 @@ void DeckCacheManager::loadInitialL1Cache()
             takeLoadedItems(m_load->future().takeResult());
         }
     });
-    m_load->setFuture(QtConcurrent::run([reader, skip = m_knownIds] {
+    const auto index = [](std::optional<DeckItemList> items) {
         Loaded loaded;
-        loaded.items = reader(skip);
+        loaded.items = std::move(items);
         if (loaded.items) {
             loaded.byHash.reserve(loaded.items->size());
             for (const DeckItemPtr& item : std::as_const(*loaded.items)) {
@@ -116,7 +117,12 @@ void DeckCacheManager::loadInitialL1Cache()
             }
         }
         return loaded;
-    }));
+    };
+    // The clips the deck holds already come again in a history read ahead; they are left out when it joins.
+    m_load->setFuture(readAhead ? readAhead->then(&m_loadThread, index)
+                                : QtConcurrent::run(&m_loadThread, [reader, index, skip = m_knownIds] {
+                                      return index(reader(skip));
+                                  }));
 }
 
 void DeckCacheManager::finishLoading()

@@ -3,6 +3,7 @@
 #include "DeckFilter.h"
 #include "model/DeckItem.h"
 #include "model/Pinboard.h"
+#include "storage/StoreContext.h"
 
 #include <QFutureWatcher>
 #include <QHash>
@@ -11,6 +12,7 @@
 #include <QMutex>
 #include <QObject>
 #include <QSet>
+#include <QThreadPool>
 
 #include <functional>
 #include <list>
@@ -21,7 +23,6 @@ class AppSettings;
 class AppStatisticsManager;
 class MediaStorageService;
 class MemoryPressureSource;
-class StoreContext;
 class QTimer;
 
 // The one in-memory deck of clips, newest first, and the only way clips enter, move, change their pin or
@@ -39,7 +40,8 @@ public:
     // Attaches the store (not owned; it lives for the rest of the run) and loads the deck from it: the
     // newest clips at once, the rest of a longer history on another thread, joining the deck after them
     // (itemsAppended). Meanwhile the deck works as usual over what it holds.
-    void configure(StoreContext* context);
+    // `readAhead`, when given, is the store's whole history as it was when it opened, read already.
+    void configure(StoreContext* context, std::optional<HistoryRead> readAhead = std::nullopt);
     static constexpr qsizetype firstPageSize = 500;
     // Whether the deck holds the whole history: counts, searches and retention are exact only then.
     bool isComplete() const { return m_complete; }
@@ -129,7 +131,7 @@ Q_SIGNALS:
     void filterChanged();
 
 private:
-    void loadInitialL1Cache();
+    void loadInitialL1Cache(std::optional<HistoryRead> readAhead);
     struct Loaded {
         std::optional<DeckItemList> items;
         QMultiHash<QByteArray, DeckItem*> byHash;
@@ -172,6 +174,9 @@ private:
     bool m_complete = true;
     bool m_loading = false;
     QFutureWatcher<Loaded>* m_load = nullptr;
+    // The reading of the older clips has a thread of its own: on the shared pool it would hold up the work
+    // of copies (classification, pictures) for most of a second, on a one-core machine altogether.
+    QThreadPool m_loadThread;
     // While the rest is read: the ids of every clip the deck held meanwhile, of the clips it gained, and
     // the boards deleted.
     QSet<QUuid> m_knownIds;

@@ -53,14 +53,19 @@ QByteArray DeckItem::contentKeyOf(const QString& contentHash)
 }
 
 DeckItem::DeckItem(Attributes a, QString kindRaw)
+    : DeckItem(
+          a, std::move(kindRaw),
+          std::make_shared<const Labels>(Labels{std::move(a.sourceAppBundleID), std::move(a.sourceAppName),
+                                                std::move(a.headerTintHex), std::move(a.metadataSubtitle)}))
+{
+}
+
+DeckItem::DeckItem(Attributes a, QString kindRaw, std::shared_ptr<const Labels> labels)
     : m_id(a.id)
     , m_previewText(prefixOfCharacters(a.previewText, previewLength))
     , m_rawText(std::move(a.rawText))
     , m_kindRaw(kindRaw.isNull() ? DeckItemKinds::rawValue(a.kind) : std::move(kindRaw))
-    , m_sourceAppBundleID(std::move(a.sourceAppBundleID))
-    , m_sourceAppName(std::move(a.sourceAppName))
-    , m_headerTintHex(std::move(a.headerTintHex))
-    , m_metadataSubtitle(std::move(a.metadataSubtitle))
+    , m_labels(std::move(labels))
     , m_createdAt(a.createdAt)
     , m_createdAtMsecs(a.createdAt.isValid() ? a.createdAt.toMSecsSinceEpoch() : 0)
     , m_payloadSizeBytes(a.payloadSizeBytes)

@@ -42,10 +42,22 @@ public:
         std::optional<QUuid> pinboardID;
     };
 
+    // Where a clip came from and how its card describes it: the same for thousands of clips, which then
+    // share one copy.
+    struct Labels {
+        QString sourceAppBundleID;
+        QString sourceAppName;
+        QString headerTintHex;
+        QString metadataSubtitle;
+        bool operator==(const Labels&) const = default;
+    };
+
     // Cuts the preview text to its first 500 characters; nothing else is changed.
     explicit DeckItem(Attributes attributes);
     // For the store: the kind as it was stored, which may name no kind at all.
     DeckItem(Attributes attributes, QString kindRaw);
+    // For the store: with labels shared with other clips (the attributes' own are not used).
+    DeckItem(Attributes attributes, QString kindRaw, std::shared_ptr<const Labels> labels);
 
     DeckItem(const DeckItem&) = delete;
     DeckItem& operator=(const DeckItem&) = delete;
@@ -69,10 +81,10 @@ public:
         return m_rare ? m_rare->thumbnailFilename : none;
     }
     qint64 payloadSizeBytes() const { return m_payloadSizeBytes; }
-    const QString& sourceAppBundleID() const { return m_sourceAppBundleID; }
-    const QString& sourceAppName() const { return m_sourceAppName; }
-    const QString& headerTintHex() const { return m_headerTintHex; }
-    const QString& metadataSubtitle() const { return m_metadataSubtitle; }
+    const QString& sourceAppBundleID() const { return m_labels->sourceAppBundleID; }
+    const QString& sourceAppName() const { return m_labels->sourceAppName; }
+    const QString& headerTintHex() const { return m_labels->headerTintHex; }
+    const QString& metadataSubtitle() const { return m_labels->metadataSubtitle; }
     const std::optional<QString>& urlTitle() const { return m_rare ? m_rare->urlTitle : none; }
     const std::optional<QString>& urlDomain() const { return m_rare ? m_rare->urlDomain : none; }
     const std::optional<QString>& urlHeroImageFilename() const
@@ -139,10 +151,7 @@ private:
     QString m_previewText;
     std::optional<QString> m_rawText;
     QString m_kindRaw;
-    QString m_sourceAppBundleID;
-    QString m_sourceAppName;
-    QString m_headerTintHex;
-    QString m_metadataSubtitle;
+    std::shared_ptr<const Labels> m_labels;
     QDateTime m_createdAt;
     qint64 m_createdAtMsecs = 0;
     qint64 m_payloadSizeBytes = 0;

@@ -10,6 +10,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -484,8 +485,32 @@ public:
         return value;
     }
 
+    // One shared copy of each combination of the four labels of a clip, themselves interned.
+    std::shared_ptr<const DeckItem::Labels> labels(QString bundleID, QString appName, QString tint,
+                                                   QString subtitle)
+    {
+        const LabelKey key{
+            {bundleID.constData(), appName.constData(), tint.constData(), subtitle.constData()}};
+        auto& shared = m_labels[key];
+        if (!shared) {
+            shared = std::make_shared<const DeckItem::Labels>(DeckItem::Labels{
+                std::move(bundleID), std::move(appName), std::move(tint), std::move(subtitle)});
+        }
+        return shared;
+    }
+
 private:
+    // Interned strings are told apart by their characters' address.
+    struct LabelKey {
+        std::array<const QChar*, 4> parts;
+        bool operator==(const LabelKey&) const = default;
+        friend size_t qHash(const LabelKey& key, size_t seed = 0)
+        {
+            return qHashRange(key.parts.cbegin(), key.parts.cend(), seed);
+        }
+    };
     QHash<QByteArray, QString> m_strings;
+    QHash<LabelKey, std::shared_ptr<const DeckItem::Labels>> m_labels;
 };
 
 const char* const itemColumns =
@@ -538,10 +563,6 @@ std::optional<DeckItemList> SqliteStore::readItems(sqlite3* db, const QByteArray
             .payloadFilename = query.optionalText(5),
             .thumbnailFilename = query.optionalText(6),
             .payloadSizeBytes = sqlite3_column_int64(query.stmt, 7),
-            .sourceAppBundleID = shared(8),
-            .sourceAppName = shared(9),
-            .headerTintHex = shared(10),
-            .metadataSubtitle = shared(11),
             .urlTitle = query.optionalText(12),
             .urlDomain = query.optionalText(13),
             .urlHeroImageFilename = query.optionalText(14),
@@ -549,7 +570,8 @@ std::optional<DeckItemList> SqliteStore::readItems(sqlite3* db, const QByteArray
             .isPinned = sqlite3_column_int(query.stmt, 16) != 0,
             .pinboardID = onBoard ? std::optional<QUuid>(query.uuid(17)) : std::nullopt,
         };
-        items.append(std::make_shared<DeckItem>(std::move(a), shared(2)));
+        items.append(std::make_shared<DeckItem>(
+            std::move(a), shared(2), interned.labels(shared(8), shared(9), shared(10), shared(11))));
     }
     if (rc != SQLITE_DONE) {
         *error = QString::fromUtf8(sqlite3_errmsg(db));
@@ -569,35 +591,38 @@ std::optional<DeckItemList> SqliteStore::fetchNewestItems(qsizetype limit)
                      &m_lastError);
 }
 
+std::optional<DeckItemList> SqliteStore::readAllItems(const QString& path, const QSet<QUuid>& skip)
+{
+    sqlite3* db = nullptr;
+    const auto close = qScopeGuard([&] { sqlite3_close_v2(db); });
+    QString error;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK) {
+        qCWarning(lcStore) << "could not read the clip history:" << sqlite3_errmsg(db);
+        return std::nullopt;
+    }
+    sqlite3_busy_timeout(db, busyTimeoutMs);
+    // The table in its own order is one pass over the file; following the index of times would look up
+    // every row on its own. The clips are put in order here instead.
+    auto items = readItems(db, itemColumns, skip, -1, &error);
+    if (!items) {
+        qCWarning(lcStore) << "could not read the clip history:" << error;
+        return std::nullopt;
+    }
+    // Rows with the same time come in the order the index gives them: the later row first.
+    std::reverse(items->begin(), items->end());
+    std::stable_sort(items->begin(), items->end(), [](const DeckItemPtr& a, const DeckItemPtr& b) {
+        return a->createdAtMsecs() > b->createdAtMsecs();
+    });
+    return items;
+}
+
 StoreContext::BackgroundRead SqliteStore::backgroundReader() const
 {
     if (m_inMemory) {
         return {};
     }
-    return [path = m_path](const QSet<QUuid>& skip) -> std::optional<DeckItemList> {
-        sqlite3* db = nullptr;
-        const auto close = qScopeGuard([&] { sqlite3_close_v2(db); });
-        QString error;
-        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db,
-                            SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
-            qCWarning(lcStore) << "could not read the clip history:" << sqlite3_errmsg(db);
-            return std::nullopt;
-        }
-        sqlite3_busy_timeout(db, busyTimeoutMs);
-        // The table in its own order is one pass over the file; following the index of times would look
-        // up every row on its own. The clips are put in order here instead.
-        auto items = readItems(db, itemColumns, skip, -1, &error);
-        if (!items) {
-            qCWarning(lcStore) << "could not read the clip history:" << error;
-            return std::nullopt;
-        }
-        // Rows with the same time come in the order the index gives them: the later row first.
-        std::reverse(items->begin(), items->end());
-        std::stable_sort(items->begin(), items->end(), [](const DeckItemPtr& a, const DeckItemPtr& b) {
-            return a->createdAtMsecs() > b->createdAtMsecs();
-        });
-        return items;
-    };
+    return [path = m_path](const QSet<QUuid>& skip) { return readAllItems(path, skip); };
 }
 
 std::optional<QList<PinboardPtr>> SqliteStore::fetchAllBoardsOldestFirst()

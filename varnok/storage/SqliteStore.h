@@ -74,6 +74,9 @@ public:
     std::optional<DeckItemList> fetchNewestItems(qsizetype limit) override;
     // Reads through a read-only connection of its own; nothing for a store in memory.
     BackgroundRead backgroundReader() const override;
+    // Every clip of the store at `path` but those with the given ids, newest first, through a read-only
+    // connection of its own (any thread); nothing when the file cannot be read.
+    static std::optional<DeckItemList> readAllItems(const QString& path, const QSet<QUuid>& skip = {});
     void insert(const DeckItemPtr& item) override;
     void update(const DeckItemPtr& item) override;
     void remove(const DeckItemPtr& item) override;

@@ -71,15 +71,37 @@ StoreContainer::StoreContainer(const QString& applicationSupport, FailureHandler
 StoreContainer::~StoreContainer()
 {
     waitForBackup();
-    if (m_checkedAhead.isValid()) {
-        m_checkedAhead.waitForFinished();
-    }
+}
+
+QString StoreContainer::fileStamp() const
+{
+    // An empty log is no log: SQLite makes one for any connection, a reading one too.
+    const QFileInfo store(m_paths.store);
+    const QFileInfo log(m_paths.store + QStringLiteral("-wal"));
+    const auto stamp = [](const QFileInfo& file) {
+        return file.size() > 0
+                   ? QStringLiteral("%1@%2").arg(file.size()).arg(file.lastModified().toMSecsSinceEpoch())
+                   : QStringLiteral("0");
+    };
+    return stamp(store) + u';' + stamp(log);
 }
 
 void StoreContainer::checkAhead()
 {
+    m_stampAhead = fileStamp();
     m_checkedAhead =
         QtConcurrent::run(&m_backupThread, [path = m_paths.store] { return SqliteStore::passesCheck(path); });
+    m_readAhead = m_checkedAhead->then(&m_backupThread, [path = m_paths.store](bool passed) {
+        return passed ? SqliteStore::readAllItems(path) : std::nullopt;
+    });
+}
+
+std::optional<HistoryRead> StoreContainer::takeReadAhead()
+{
+    if (!std::exchange(m_readAheadUsable, false)) {
+        return std::nullopt;
+    }
+    return std::exchange(m_readAhead, std::nullopt);
 }
 
 std::unique_ptr<SqliteStore> StoreContainer::openStore(QString* error, bool* busy, int* code, int busyWaitMs,
@@ -124,8 +146,8 @@ StoreContainer::Outcome StoreContainer::setup(int busyWaitMs)
     }
 
     // Only a check that passed spares the one at opening; any other outcome is found again there.
-    const bool checked = m_checkedAhead.isValid() && m_checkedAhead.result();
-    m_checkedAhead = {};
+    const bool checked = m_checkedAhead && m_checkedAhead->result();
+    m_checkedAhead.reset();
     const bool existed = QFile::exists(m_paths.store);
     // A file of ours that lost its tables (emptied by a crash, a sync tool or a mistaken command) opens as
     // a valid, empty database. While a backup still holds clips, that is damage, not a new history.
@@ -140,6 +162,8 @@ StoreContainer::Outcome StoreContainer::setup(int busyWaitMs)
                         checked ? SqliteStore::Integrity::checkedAlready : SqliteStore::Integrity::check);
     if (m_store) {
         m_openedExisting = existed;
+        // Only what nobody changed since: another program may have written while we waited for its lock.
+        m_readAheadUsable = checked && fileStamp() == m_stampAhead;
         return m_outcome = Outcome::Opened;
     }
     if (busy) {

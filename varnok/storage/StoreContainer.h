@@ -50,7 +50,11 @@ public:
     Outcome setup(int busyWaitMs = defaultBusyWaitMs);
     // Checks the store file on another thread ahead of setup(), which then does not check it again when it
     // passed: the check of a long history takes a tenth of a second that start-up spends on other work.
+    // A store that passed is then read there too, whole (nothing writes to it before it has opened).
     void checkAhead();
+    // That reading, once setup() has opened the store that was checked, at once and as it was; nothing in
+    // any other case.
+    std::optional<HistoryRead> takeReadAhead();
     Outcome outcome() const { return m_outcome; }
     SqliteStore* store() const { return m_store.get(); }
     const Paths& paths() const { return m_paths; }
@@ -78,6 +82,8 @@ private:
     bool restoreBackup(const QString& generation);
     // The backup generations that hold clips, newest first.
     QStringList generationsWithClips() const;
+    // The sizes and times of the store's file and log, which any committed change moves.
+    QString fileStamp() const;
     std::unique_ptr<SqliteStore> openStore(QString* error, bool* busy, int* code, int busyWaitMs,
                                            SqliteStore::Schema schema, bool* schemaMissing,
                                            SqliteStore::Integrity integrity);
@@ -90,5 +96,9 @@ private:
     QStringList m_setAside;
     QDateTime m_restoredBackupTime;
     QThreadPool m_backupThread;
-    QFuture<bool> m_checkedAhead;
+    // Empty futures are not told from unstarted ones: what was started is kept in an optional.
+    std::optional<QFuture<bool>> m_checkedAhead;
+    std::optional<HistoryRead> m_readAhead;
+    bool m_readAheadUsable = false;
+    QString m_stampAhead;
 };

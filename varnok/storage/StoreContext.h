@@ -3,12 +3,16 @@
 #include "model/DeckItem.h"
 #include "model/Pinboard.h"
 
+#include <QFuture>
 #include <QList>
 #include <QSet>
 #include <QUuid>
 
 #include <functional>
 #include <optional>
+
+// The whole history of a store, being read on another thread.
+using HistoryRead = QFuture<std::optional<DeckItemList>>;
 
 // The clips and boards as the store keeps them. Changes collect in the context and reach the store when
 // save() commits them together; a failed save keeps them for the next one.

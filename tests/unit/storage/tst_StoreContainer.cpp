@@ -310,6 +310,53 @@ private Q_SLOTS:
         QCOMPARE(previews(*SqliteStore::open(p.backup, &error)).size(), 50);
     }
 
+    // The start-up checks and reads the store ahead; what it read is used only for the very file that then
+    // opened: not for a damaged one, nor for one that another program changed meanwhile.
+    void readAheadOnlyOfTheStoreThatOpened_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::newRow("nothing") << QString();
+        QTest::newRow("another program adds a clip") << QStringLiteral("write");
+        QTest::newRow("the file is damaged") << QStringLiteral("damage");
+        QTest::newRow("no store yet") << QStringLiteral("none");
+    }
+    void readAheadOnlyOfTheStoreThatOpened()
+    {
+        QFETCH(QString, meanwhile);
+        TestEnvironment env;
+        const auto p = StoreContainer::pathsFor(env.folder.path());
+        if (meanwhile != QLatin1String("none")) {
+            StoreContainer first(env.folder.path());
+            first.setup();
+            first.store()->insert(clip(QStringLiteral("one")));
+            first.store()->insert(clip(QStringLiteral("two")));
+            first.store()->save();
+        }
+        StoreContainer container(env.folder.path());
+        container.checkAhead();
+        if (meanwhile == QLatin1String("write")) {
+            QTest::qWait(20); // a later time on the file
+            QCOMPARE(runSqliteTool({p.store, QStringLiteral("UPDATE DeckItem SET isPinned = 1")}),
+                     QByteArray());
+        } else if (meanwhile == QLatin1String("damage")) {
+            writeFile(p.store, QByteArray(8192, 'Z'));
+        }
+        container.setup();
+        const std::optional<HistoryRead> read = container.takeReadAhead();
+        QCOMPARE(read.has_value(), meanwhile.isEmpty());
+        if (read) {
+            QStringList texts;
+            const std::optional<DeckItemList> items = read->result();
+            QVERIFY(items);
+            for (const DeckItemPtr& item : *items) {
+                texts.append(item->previewText());
+            }
+            texts.sort();
+            QCOMPARE(texts, (QStringList{QStringLiteral("one"), QStringLiteral("two")}));
+        }
+        QVERIFY(!container.takeReadAhead()); // taken once
+    }
+
     void damagedStoreRestoresTheBackup()
     {
         TestEnvironment env;
