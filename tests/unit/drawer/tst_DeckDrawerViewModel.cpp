@@ -10,6 +10,7 @@
 #include "storage/MemoryStoreContext.h"
 
 #include <QAbstractItemModelTester>
+#include <QScopeGuard>
 #include <QtTest>
 
 namespace {
@@ -105,6 +106,8 @@ private Q_SLOTS:
                                      .createdAt = env.clock.now()}));
         }
         DeckCacheManager deck(*env.media, env.settings(), env.statistics());
+        // A failed check must not leave the deck waiting for the store at the end.
+        const auto letGo = qScopeGuard([&] { store.release(); });
         deck.configure(&store);
         DrawerFixture shell; // only for its actions
         DeckDrawerViewModel model(deck, env.notifications, shell.actions());

@@ -17,6 +17,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QtTest>
 
 // The service on a bus of its own, over a deck whose older clips are read only when the test lets them.
@@ -62,6 +63,8 @@ private Q_SLOTS:
             }
         }
         DeckCacheManager deck(*env.media, env.settings(), env.statistics());
+        // A failed check must not leave the deck waiting for the store at the end.
+        const auto letGo = qScopeGuard([&] { store.release(); });
         deck.configure(&store);
         FakePasteboard pasteboard;
         FakeWorkspace workspace;
