@@ -1,3 +1,4 @@
+#include "PrivateBus.h"
 #include "platform/xdg/PortalHotKeyService.h"
 
 #include <QDBusArgument>
@@ -5,7 +6,6 @@
 #include <QDBusContext>
 #include <QDBusMessage>
 #include <QDBusMetaType>
-#include <QProcess>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QThread>
@@ -113,18 +113,7 @@ private Q_SLOTS:
     {
         qDBusRegisterMetaType<StandInShortcut>();
         qDBusRegisterMetaType<StandInShortcuts>();
-        m_daemon.start(
-            QStringLiteral("dbus-daemon"),
-            {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-        QVERIFY(m_daemon.waitForReadyRead(5000));
-        m_address = QString::fromLatin1(m_daemon.readLine().trimmed());
-        QVERIFY(!m_address.isEmpty());
-    }
-
-    void cleanupTestCase()
-    {
-        m_daemon.terminate();
-        m_daemon.waitForFinished();
+        QVERIFY(!m_bus.address().isEmpty());
     }
 
     void triggers_data()
@@ -150,7 +139,7 @@ private Q_SLOTS:
     // Where no portal offers global shortcuts, nothing is registered (the caller shows the command to bind).
     void withoutPortal()
     {
-        PortalHotKeyService service(QDBusConnection::connectToBus(m_address, QStringLiteral("alone")));
+        PortalHotKeyService service(QDBusConnection::connectToBus(m_bus.address(), QStringLiteral("alone")));
         QVERIFY(!service.isAvailable());
         QVERIFY(!service.registerHotKey({1, 1}, Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier));
     }
@@ -160,7 +149,7 @@ private Q_SLOTS:
     void bindsAndPasses()
     {
         // The portal answers from a thread of its own, as another process would while the client waits.
-        QDBusConnection portalBus = QDBusConnection::connectToBus(m_address, QStringLiteral("portal"));
+        QDBusConnection portalBus = QDBusConnection::connectToBus(m_bus.address(), QStringLiteral("portal"));
         QThread portalThread;
         StandInPortal portal(portalBus);
         portal.moveToThread(&portalThread);
@@ -174,7 +163,7 @@ private Q_SLOTS:
                                      QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties));
         QVERIFY(portalBus.registerService(PortalHotKeyService::portalService));
 
-        PortalHotKeyService service(QDBusConnection::connectToBus(m_address, QStringLiteral("client")));
+        PortalHotKeyService service(QDBusConnection::connectToBus(m_bus.address(), QStringLiteral("client")));
         QVERIFY(service.isAvailable());
         QSignalSpy bound(&service, &PortalHotKeyService::shortcutsBound);
         QSignalSpy pressed(&service, &HotKeyService::hotKeyPressed);
@@ -204,8 +193,7 @@ private Q_SLOTS:
     }
 
 private:
-    QProcess m_daemon;
-    QString m_address;
+    PrivateBus m_bus;
 };
 
 QTEST_GUILESS_MAIN(tst_PortalHotKeyService)

@@ -1,4 +1,5 @@
 #include "HeldBackStore.h"
+#include "PrivateBus.h"
 #include "TestSupport.h"
 #include "capture/ImagePayloadBuilder.h"
 #include "capture/TextPayloadBuilder.h"
@@ -16,7 +17,6 @@
 #include <QDBusPendingCall>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QProcess>
 #include <QScopeGuard>
 #include <QtTest>
 
@@ -24,21 +24,7 @@
 class tst_ClipService : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase()
-    {
-        m_daemon.start(
-            QStringLiteral("dbus-daemon"),
-            {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-        QVERIFY(m_daemon.waitForReadyRead(5000));
-        m_address = QString::fromLatin1(m_daemon.readLine().trimmed());
-        QVERIFY(!m_address.isEmpty());
-    }
-
-    void cleanupTestCase()
-    {
-        m_daemon.terminate();
-        m_daemon.waitForFinished();
-    }
+    void initTestCase() { QVERIFY(!m_bus.address().isEmpty()); }
 
     // While the older clips are still being read, what the newest clips answer is answered at once;
     // what needs every clip is answered once they are all there.
@@ -73,8 +59,9 @@ private Q_SLOTS:
         ImagePayloadBuilder images(deck, *env.media);
         AutoPaster paster(pasteboard, workspace, keys, *env.media, env.statistics());
         ClipService service({deck, text, images, paster, *env.media, workspace}, {});
-        QVERIFY(service.registerOn(QDBusConnection::connectToBus(m_address, QStringLiteral("service"))));
-        QDBusConnection client = QDBusConnection::connectToBus(m_address, QStringLiteral("client"));
+        QVERIFY(
+            service.registerOn(QDBusConnection::connectToBus(m_bus.address(), QStringLiteral("service"))));
+        QDBusConnection client = QDBusConnection::connectToBus(m_bus.address(), QStringLiteral("client"));
 
         const auto call = [&](const QString& method, const QVariantList& arguments) {
             QDBusMessage message = QDBusMessage::createMethodCall(
@@ -114,8 +101,7 @@ private Q_SLOTS:
     }
 
 private:
-    QProcess m_daemon;
-    QString m_address;
+    PrivateBus m_bus;
 };
 
 QTEST_MAIN(tst_ClipService)
