@@ -1,10 +1,11 @@
 // A clipboard owner for the integration tests that xclip cannot play: several targets at once, an owner
 // that never answers, and one that disappears in the middle of a transfer.
 //
-//   varnok-test-owner [--hang | --vanish-after-targets] TARGET=FILE...   (split at the last "=": a
-//   target such as text/plain;charset=UTF-8 has one of its own)
+//   varnok-test-owner [--hang | --vanish-after-targets] [--primary] TARGET=FILE...   (split at the last
+//   "=": a target such as text/plain;charset=UTF-8 has one of its own)
 //
-// Prints "ready" once it owns CLIPBOARD and serves until it loses the selection or is killed.
+// Prints "ready" once it owns CLIPBOARD (with --primary: the primary selection) and serves until it loses
+// the selection or is killed.
 
 #include <xcb/xcb.h>
 
@@ -38,6 +39,7 @@ int main(int argc, char** argv)
 {
     bool hang = false;
     bool vanish = false;
+    bool primary = false;
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(c)) {
         std::fprintf(stderr, "no display\n");
@@ -48,6 +50,10 @@ int main(int argc, char** argv)
         const std::string arg = argv[i];
         if (arg == "--hang") {
             hang = true;
+            continue;
+        }
+        if (arg == "--primary") {
+            primary = true;
             continue;
         }
         if (arg == "--vanish-after-targets") {
@@ -69,7 +75,7 @@ int main(int argc, char** argv)
     const xcb_window_t window = xcb_generate_id(c);
     xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0,
                       XCB_WINDOW_CLASS_INPUT_ONLY, screen->root_visual, 0, nullptr);
-    const xcb_atom_t clipboard = atom(c, "CLIPBOARD");
+    const xcb_atom_t clipboard = primary ? xcb_atom_t(XCB_ATOM_PRIMARY) : atom(c, "CLIPBOARD");
     const xcb_atom_t targetsAtom = atom(c, "TARGETS");
     xcb_set_selection_owner(c, window, clipboard, XCB_CURRENT_TIME);
     xcb_flush(c);

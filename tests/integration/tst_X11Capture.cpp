@@ -6,6 +6,7 @@
 #include "model/ContentHash.h"
 #include "platform/PasteboardTypes.h"
 #include "platform/x11/X11Pasteboard.h"
+#include "platform/x11/X11SelectionText.h"
 #include "platform/x11/X11Workspace.h"
 #include "storage/MemoryStoreContext.h"
 
@@ -417,6 +418,26 @@ private Q_SLOTS:
         xclip(QUrl::fromLocalFile(first).toEncoded() + "\n", QStringLiteral("text/uri-list"));
         QTRY_COMPARE(front()->previewText(), QFileInfo(first).fileName());
         QCOMPARE(m_deck->items().size(), before + 2);
+    }
+
+    // The primary selection (the middle button's paste) is read with a deadline, away from the caller's
+    // other work: an owner that never answers costs no more than the deadline.
+    void primarySelection()
+    {
+        QVERIFY(!X11SelectionText::read(std::chrono::milliseconds(300)));
+        auto selection = std::make_unique<QProcess>();
+        selection->start(QStringLiteral("xclip"),
+                         {QStringLiteral("-quiet"), QStringLiteral("-selection"), QStringLiteral("primary")});
+        QVERIFY(selection->waitForStarted());
+        selection->write("selected words ✓");
+        selection->closeWriteChannel();
+        m_clients.push_back(std::move(selection));
+        QTRY_COMPARE(X11SelectionText::read(std::chrono::seconds(2)), QStringLiteral("selected words ✓"));
+        owner({QStringLiteral("--primary"), QStringLiteral("--hang"),
+               QStringLiteral("UTF8_STRING=") + file("never sent")});
+        QVERIFY(!X11SelectionText::read(std::chrono::milliseconds(300)));
+        owner({QStringLiteral("--primary"), QStringLiteral("STRING=") + file("no text of ours")});
+        QVERIFY(!X11SelectionText::read(std::chrono::seconds(2)));
     }
 
     void misbehavingOwners()

@@ -83,6 +83,7 @@ AppDelegate::AppDelegate(AppPlatform platform, QObject* parent)
 AppDelegate::~AppDelegate()
 {
     TextFields::setClipboardText({});
+    TextFields::setSelectionText({});
     if (m_monitor) {
         m_monitor->stopMonitoring();
     }
@@ -167,6 +168,8 @@ void AppDelegate::applicationDidFinishLaunching()
     QGuiApplication::clipboard()->blockSignals(true);
     TextFields::setClipboardText(
         [pasteboard = m_platform.pasteboard.get()] { return pasteboard->string(PasteboardType::string); });
+    // Middle-button pastes likewise: the primary selection is read away from the main thread.
+    TextFields::setSelectionText(m_platform.primarySelectionText);
     createServices();
     // The widget windows (alerts, the About panel, the tray menu) in the theme of the rest.
     const auto applyWidgetTheme = [this] {

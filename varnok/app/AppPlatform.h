@@ -16,7 +16,9 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 class UserDefaults;
 
@@ -54,6 +56,9 @@ struct AppPlatform {
     // Where the desktop keeps its keys to itself: the command the user binds to a key there (the Shortcuts
     // tab shows it in place of the recorder). Empty where varnok takes the key.
     QString desktopShortcutCommand;
+    // The text of the primary selection, read with a deadline; called away from the main thread. None
+    // where Qt's own reading of it is to be used.
+    std::function<std::optional<QString>()> primarySelectionText;
     DesktopSupport support;
 };
 

@@ -6,6 +6,7 @@
 #include "platform/x11/X11HotKeyService.h"
 #include "platform/x11/X11KeySynthesizer.h"
 #include "platform/x11/X11Pasteboard.h"
+#include "platform/x11/X11SelectionText.h"
 #include "platform/x11/X11Workspace.h"
 #include "platform/xdg/ArchiveUpdateInstaller.h"
 #include "platform/xdg/CanberraSoundOutput.h"
@@ -40,6 +41,7 @@ AppPlatform makeX11Platform(std::unique_ptr<Pasteboard> pasteboard)
     platform.sounds = std::make_unique<CanberraSoundOutput>();
     platform.updateInstaller = std::make_unique<ArchiveUpdateInstaller>();
     platform.alerts = std::make_unique<WidgetAlertPresenter>();
+    platform.primarySelectionText = [] { return X11SelectionText::read(std::chrono::seconds(2)); };
     platform.notices = std::make_unique<FreedesktopNoticeService>();
     platform.defaults = &UserDefaults::standard();
     platform.applicationSupport = MediaStorageService::defaultApplicationSupport();

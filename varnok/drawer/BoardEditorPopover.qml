@@ -64,6 +64,13 @@ Popup {
                     }
                     text: popover.viewModel ? popover.viewModel.newCardText : ""
                     onTextChanged: if (popover.viewModel && popover.viewModel.newCardText !== text) popover.viewModel.newCardText = text
+                    // Middle-button paste of the primary selection, read away from the interface.
+                    MouseArea {
+                        anchors.fill: parent
+                        acceptedButtons: Qt.MiddleButton
+                        enabled: TextFields.readsSelection()
+                        onClicked: (mouse) => TextFields.pasteSelection(editor, editor.positionAt(mouse.x, mouse.y))
+                    }
                     onCursorRectangleChanged: {
                         if (cursorRectangle.y < scroller.contentY)
                             scroller.contentY = cursorRectangle.y

@@ -54,6 +54,14 @@ Popup {
                 padding: 8
                 text: popover.model ? popover.model.newBoardTitle : ""
                 onTextEdited: popover.model.newBoardTitle = text
+                onTextChanged: if (popover.model && popover.model.newBoardTitle !== text) popover.model.newBoardTitle = text
+                // Middle-button paste of the primary selection, read away from the interface.
+                MouseArea {
+                    anchors.fill: parent
+                    acceptedButtons: Qt.MiddleButton
+                    enabled: TextFields.readsSelection()
+                    onClicked: (mouse) => TextFields.pasteSelection(titleField, titleField.positionAt(mouse.x, mouse.y))
+                }
                 Keys.onPressed: (event) => {
                     if (event.matches(StandardKey.Paste) && TextFields.paste(titleField)) {
                         event.accepted = true

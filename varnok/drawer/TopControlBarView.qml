@@ -58,6 +58,14 @@ Item {
                     background: null
                     text: bar.viewModel ? bar.viewModel.searchText : ""
                     onTextEdited: if (bar.viewModel) bar.viewModel.searchText = text
+                    onTextChanged: if (bar.viewModel && bar.viewModel.searchText !== text) bar.viewModel.searchText = text
+                    // Middle-button paste of the primary selection, read away from the interface.
+                    MouseArea {
+                        anchors.fill: parent
+                        acceptedButtons: Qt.MiddleButton
+                        enabled: TextFields.readsSelection()
+                        onClicked: (mouse) => TextFields.pasteSelection(field, field.positionAt(mouse.x, mouse.y))
+                    }
                     Keys.onReturnPressed: if (bar.viewModel) bar.viewModel.pasteSelected(false)
                     Keys.onPressed: (event) => {
                         if (event.matches(StandardKey.Paste) && TextFields.paste(field)) {

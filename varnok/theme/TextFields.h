@@ -28,6 +28,16 @@ public:
     // source, so that the field pastes itself.
     Q_INVOKABLE bool paste(QObject* field);
 
+    // The primary selection (pasted with the middle button), read on a thread of its own: its owner may
+    // make the reader wait. Without a source, fields paste it as Qt does, which on X11 reads it on the main
+    // thread.
+    static void setSelectionText(TextSource source);
+    Q_INVOKABLE bool readsSelection() const;
+    // Puts the cursor of `field` at `position` and inserts the primary selection there once it has been
+    // read; nothing when it cannot be.
+    Q_INVOKABLE void pasteSelection(QObject* field, int position);
+
 private:
     static TextSource& source();
+    static TextSource& selectionSource();
 };
