@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Capture on X11, from the real application on a virtual desktop with a session bus of its own:
-#   tests/integration/run-in-xsession bench/capture-latency.sh build/bin/varnok build/tests/integration/varnok-test-owner [COPIES]
+#   tests/integration/run-in-xsession bench/capture-latency.sh build/bin/varnok build/bin/varnok-test-owner [COPIES]
 # - latency: from the start of `xclip` to varnok's ClipAdded signal (the bus's own time stamp, sent once the
 #   clip is committed), copies at random moments; and from the moment an owner holds the clipboard;
 # - bursts: 200 copies 100 ms apart and 200 copies 20 ms apart, each by its own xclip: how many became clips,
