@@ -291,7 +291,12 @@ void AppDelegate::setupDeckPanel()
             return entry ? entry->icon : QString();
         }));
     m_deckPanel->onFocusLost = [this] { hideDrawer(false); };
-    connect(m_deckPanel.get(), &DeckPanel::hidden, this, [this] { m_deck->purgeTransientMemory(); });
+    connect(m_deckPanel.get(), &DeckPanel::hidden, this, [this] {
+        m_deck->purgeTransientMemory();
+        if (m_drawerModel) {
+            m_drawerModel->setOnScreen(false);
+        }
+    });
 }
 
 void AppDelegate::toggleDrawer()
@@ -317,6 +322,9 @@ void AppDelegate::showDrawer()
     if (m_storeContainer && m_storeContainer->store()) {
         // Fresh view state at every showing; the filters live in the deck and stay.
         installDrawerModels();
+    }
+    if (m_drawerModel) {
+        m_drawerModel->setOnScreen(true);
     }
     QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
     m_deckPanel->showDrawer(screen ? screen : QGuiApplication::primaryScreen());

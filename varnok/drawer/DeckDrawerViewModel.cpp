@@ -41,7 +41,6 @@ DeckDrawerViewModel::DeckDrawerViewModel(DeckCacheManager& deck, NotificationCen
         m_ageReference = Clock::shared().now();
         Q_EMIT ageReferenceChanged();
     });
-    m_ageTimer->start();
     m_items = m_deck.filteredItems();
     m_shownFilter = m_deck.filter();
     m_cards.setItems(m_items);
@@ -175,6 +174,25 @@ std::shared_ptr<Pinboard> DeckDrawerViewModel::activeBoard() const
         }
     }
     return nullptr;
+}
+
+bool DeckDrawerViewModel::agesMoveOn() const
+{
+    return m_ageTimer->isActive();
+}
+
+void DeckDrawerViewModel::setOnScreen(bool onScreen)
+{
+    if (onScreen == m_ageTimer->isActive()) {
+        return;
+    }
+    if (onScreen) {
+        m_ageReference = Clock::shared().now();
+        Q_EMIT ageReferenceChanged();
+        m_ageTimer->start();
+    } else {
+        m_ageTimer->stop();
+    }
 }
 
 bool DeckDrawerViewModel::historyLoading() const

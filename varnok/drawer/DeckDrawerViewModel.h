@@ -92,6 +92,10 @@ public:
     void setSearchFocused(bool focused);
     ContentState contentState() const;
     bool historyLoading() const;
+    // While the drawer is on screen the cards' ages move on, twice a minute; off screen no clock of ours
+    // wakes the application.
+    void setOnScreen(bool onScreen);
+    bool agesMoveOn() const;
     QString searchText() const;
     void setSearchText(const QString& text);
     QString activeBoardTitle() const;

@@ -134,6 +134,21 @@ private Q_SLOTS:
         QCOMPARE(model.contentState(), DeckDrawerViewModel::ContentState::Cards);
     }
 
+    // Only a drawer on screen keeps a clock running for its cards' ages.
+    void agesMoveOnOnlyOnScreen()
+    {
+        DrawerFixture f;
+        QVERIFY(!f.model->agesMoveOn());
+        QSignalSpy ages(f.model.get(), &DeckDrawerViewModel::ageReferenceChanged);
+        f.env.clock.advance(120);
+        f.model->setOnScreen(true);
+        QVERIFY(f.model->agesMoveOn());
+        QCOMPARE(ages.count(), 1);
+        QCOMPARE(f.model->ageReference(), f.env.clock.now());
+        f.model->setOnScreen(false);
+        QVERIFY(!f.model->agesMoveOn());
+    }
+
     void arrowsStopAtTheEnds()
     {
         DrawerFixture f;
