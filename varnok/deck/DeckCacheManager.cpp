@@ -107,22 +107,24 @@ void DeckCacheManager::loadInitialL1Cache(std::optional<HistoryRead> readAhead)
             takeLoadedItems(m_load->future().takeResult());
         }
     });
-    const auto index = [](std::optional<DeckItemList> items) {
-        Loaded loaded;
-        loaded.items = std::move(items);
-        if (loaded.items) {
-            loaded.byHash.reserve(loaded.items->size());
-            for (const DeckItemPtr& item : std::as_const(*loaded.items)) {
-                loaded.byHash.insert(item->contentKey(), item.get());
-            }
-        }
-        return loaded;
-    };
     // The clips the deck holds already come again in a history read ahead; they are left out when it joins.
-    m_load->setFuture(readAhead ? readAhead->then(&m_loadThread, index)
-                                : QtConcurrent::run(&m_loadThread, [reader, index, skip = m_knownIds] {
-                                      return index(reader(skip));
+    m_load->setFuture(readAhead ? readAhead->then(&m_loadThread, &DeckCacheManager::indexed)
+                                : QtConcurrent::run(&m_loadThread, [reader, skip = m_knownIds] {
+                                      return indexed(reader(skip));
                                   }));
+}
+
+DeckCacheManager::Loaded DeckCacheManager::indexed(std::optional<DeckItemList> items)
+{
+    Loaded loaded;
+    loaded.items = std::move(items);
+    if (loaded.items) {
+        loaded.byHash.reserve(loaded.items->size());
+        for (const DeckItemPtr& item : std::as_const(*loaded.items)) {
+            loaded.byHash.insert(item->contentKey(), item.get());
+        }
+    }
+    return loaded;
 }
 
 void DeckCacheManager::finishLoading()
@@ -149,14 +151,11 @@ void DeckCacheManager::takeLoadedItems(Loaded loaded)
     m_load = nullptr;
     if (!loaded.items) {
         // The other connection could not read the store; this one reads it as it always did.
-        loaded.items = m_context->fetchAllItemsNewestFirst();
+        loaded = indexed(m_context->fetchAllItemsNewestFirst());
         if (!loaded.items) {
             qCWarning(lcStore) << "the older clips could not be read; the deck holds the newest"
                                << m_items.size();
             return;
-        }
-        for (const DeckItemPtr& item : std::as_const(*loaded.items)) {
-            loaded.byHash.insert(item->contentKey(), item.get());
         }
     }
     DeckItemList older;
@@ -177,10 +176,10 @@ void DeckCacheManager::takeLoadedItems(Loaded loaded)
         }
         // A copy made meanwhile of a clip that was not in the deck yet became a clip of its own; as with
         // any copy of a clip already there, it takes the older clip's pin and board, and there stays one.
-        DeckItem* copy = nullptr;
-        for (DeckItem* candidate : m_byHash.values(item->contentKey())) {
+        DeckItemPtr copy;
+        for (const DeckItem* candidate : m_byHash.values(item->contentKey())) {
             if (m_addedWhileLoading.contains(candidate->id())) {
-                copy = candidate;
+                copy = m_items.at(indexOf(candidate));
             }
         }
         if (copy) {
@@ -191,10 +190,10 @@ void DeckCacheManager::takeLoadedItems(Loaded loaded)
                 copy->setPinboardID(item->pinboardID());
             }
             loaded.byHash.remove(item->contentKey(), item.get());
-            discardFiles(*item, copy);
+            discardFiles(*item, copy.get());
             superseded.append(item);
-            if (!changed.contains(m_items.at(indexOf(copy)))) {
-                changed.append(m_items.at(indexOf(copy)));
+            if (!changed.contains(copy)) {
+                changed.append(copy);
             }
             continue;
         }

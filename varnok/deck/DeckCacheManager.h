@@ -136,6 +136,8 @@ private:
         std::optional<DeckItemList> items;
         QMultiHash<QByteArray, DeckItem*> byHash;
     };
+    // The clips with the index of their content keys, built on the reading thread.
+    static Loaded indexed(std::optional<DeckItemList> items);
     // Joins the rest of the history to the deck, then does what waited for the whole of it.
     void takeLoadedItems(Loaded loaded);
     void completeConfiguration();

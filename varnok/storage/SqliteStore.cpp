@@ -4,7 +4,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QScopeGuard>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <sqlite3.h>
@@ -164,6 +163,28 @@ bool isBusy(sqlite3* db)
     return code == SQLITE_BUSY || code == SQLITE_LOCKED;
 }
 
+// A read-only connection of its own to the file at `path`, waiting for other programs' locks as ours do;
+// closed with the object. Null when the file cannot be opened.
+struct ReadConnection {
+    explicit ReadConnection(const QString& path)
+    {
+        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db,
+                            SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK) {
+            sqlite3_busy_timeout(db, SqliteStore::busyTimeoutMs);
+        } else {
+            error = QString::fromUtf8(sqlite3_errmsg(db));
+            sqlite3_close_v2(db);
+            db = nullptr;
+        }
+    }
+    ~ReadConnection() { sqlite3_close_v2(db); }
+    ReadConnection(const ReadConnection&) = delete;
+    ReadConnection& operator=(const ReadConnection&) = delete;
+
+    sqlite3* db = nullptr;
+    QString error;
+};
+
 // The three tables and the recorded schema version; false also when the file cannot be read.
 bool holdsSchema(sqlite3* db)
 {
@@ -255,13 +276,12 @@ std::unique_ptr<SqliteStore> SqliteStore::prepare(sqlite3* db, bool inMemory, co
     sqlite3_busy_timeout(db, openTimeoutMs);
     // A file that is not a database fails here already.
     if (integrity == Integrity::check) {
-        Statement check(db, "PRAGMA quick_check");
-        if (!check.ok() || check.step() != SQLITE_ROW) {
+        const std::optional<QString> verdict = quickCheck(db);
+        if (!verdict) {
             return fail({});
         }
-        const QString verdict = check.text(0);
-        if (verdict != QLatin1String("ok")) {
-            return fail(QStringLiteral("integrity check failed: %1").arg(verdict));
+        if (*verdict != QLatin1String("ok")) {
+            return fail(QStringLiteral("integrity check failed: %1").arg(*verdict));
         }
     }
     // Checked before anything is written: an emptied file opens as a valid, empty database.
@@ -309,21 +329,22 @@ std::unique_ptr<SqliteStore> SqliteStore::prepare(sqlite3* db, bool inMemory, co
     return store;
 }
 
+std::optional<QString> SqliteStore::quickCheck(sqlite3* db)
+{
+    Statement check(db, "PRAGMA quick_check");
+    if (!check.ok() || check.step() != SQLITE_ROW) {
+        return std::nullopt;
+    }
+    return check.text(0);
+}
+
 bool SqliteStore::passesCheck(const QString& path)
 {
     if (!QFileInfo(path).isFile()) {
         return false;
     }
-    sqlite3* db = nullptr;
-    bool passed = false;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
-                        nullptr) == SQLITE_OK) {
-        sqlite3_busy_timeout(db, busyTimeoutMs);
-        Statement check(db, "PRAGMA quick_check");
-        passed = check.ok() && check.step() == SQLITE_ROW && check.text(0) == QLatin1String("ok");
-    }
-    sqlite3_close_v2(db);
-    return passed;
+    const ReadConnection connection(path);
+    return connection.db && quickCheck(connection.db) == QLatin1String("ok");
 }
 
 std::optional<SqliteStore::Census> SqliteStore::census(const QString& path, bool countAll)
@@ -331,28 +352,26 @@ std::optional<SqliteStore::Census> SqliteStore::census(const QString& path, bool
     if (!QFileInfo(path).isFile()) {
         return std::nullopt;
     }
-    sqlite3* db = nullptr;
-    std::optional<Census> result;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
-                        nullptr) == SQLITE_OK) {
-        sqlite3_busy_timeout(db, busyTimeoutMs);
-        // A file that is no database fails on its first read.
-        Statement probe(db, "SELECT count(*) FROM sqlite_master");
-        if (probe.ok() && probe.step() == SQLITE_ROW) {
-            result = Census{};
-            result->hasSchema = holdsSchema(db);
-            if (result->hasSchema) {
-                Statement count(db, countAll ? "SELECT count(*) FROM DeckItem"
-                                             : "SELECT EXISTS (SELECT 1 FROM DeckItem)");
-                if (count.ok() && count.step() == SQLITE_ROW) {
-                    result->clips = sqlite3_column_int64(count.stmt, 0);
-                } else {
-                    result.reset();
-                }
-            }
-        }
+    const ReadConnection connection(path);
+    sqlite3* db = connection.db;
+    if (!db) {
+        return std::nullopt;
     }
-    sqlite3_close_v2(db);
+    // A file that is no database fails on its first read.
+    Statement probe(db, "SELECT count(*) FROM sqlite_master");
+    if (!probe.ok() || probe.step() != SQLITE_ROW) {
+        return std::nullopt;
+    }
+    Census result;
+    result.hasSchema = holdsSchema(db);
+    if (result.hasSchema) {
+        Statement count(db, countAll ? "SELECT count(*) FROM DeckItem"
+                                     : "SELECT EXISTS (SELECT 1 FROM DeckItem)");
+        if (!count.ok() || count.step() != SQLITE_ROW) {
+            return std::nullopt;
+        }
+        result.clips = sqlite3_column_int64(count.stmt, 0);
+    }
     return result;
 }
 
@@ -593,18 +612,11 @@ std::optional<DeckItemList> SqliteStore::fetchNewestItems(qsizetype limit)
 
 std::optional<DeckItemList> SqliteStore::readAllItems(const QString& path, const QSet<QUuid>& skip)
 {
-    sqlite3* db = nullptr;
-    const auto close = qScopeGuard([&] { sqlite3_close_v2(db); });
-    QString error;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
-                        nullptr) != SQLITE_OK) {
-        qCWarning(lcStore) << "could not read the clip history:" << sqlite3_errmsg(db);
-        return std::nullopt;
-    }
-    sqlite3_busy_timeout(db, busyTimeoutMs);
+    const ReadConnection connection(path);
+    QString error = connection.error;
     // The table in its own order is one pass over the file; following the index of times would look up
     // every row on its own. The clips are put in order here instead.
-    auto items = readItems(db, itemColumns, skip, -1, &error);
+    auto items = connection.db ? readItems(connection.db, itemColumns, skip, -1, &error) : std::nullopt;
     if (!items) {
         qCWarning(lcStore) << "could not read the clip history:" << error;
         return std::nullopt;

@@ -124,6 +124,8 @@ private:
                                                 Schema schema = Schema::create, bool* schemaMissing = nullptr,
                                                 Integrity integrity = Integrity::check);
     bool exec(const char* sql);
+    // SQLite's quick check of the file: "ok", or what is wrong; nothing when it could not run.
+    static std::optional<QString> quickCheck(sqlite3* db);
     static std::optional<DeckItemList> readItems(sqlite3* db, const QByteArray& sql, const QSet<QUuid>& skip,
                                                  qint64 limit, QString* error);
     // A statement prepared once per connection and reset after each use.
