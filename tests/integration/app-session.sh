@@ -8,16 +8,18 @@ trap app_session_cleanup EXIT
 # The application's settings file, written by its first start.
 conf="$XDG_CONFIG_HOME/varnok/varnok.conf"
 
-# Starts the application ($1) with its output going to the file $2, and waits until it has written its
-# settings (the shortcut is the last of them): from then on it records copies and answers its shortcut.
+# Starts the application ($1) with its output going to the file $2, and waits until it records copies and
+# answers its shortcut.
 app_start() {
-    "$1" > "$2" 2>&1 &
+    # The start-up steps are logged (only those): the drawer's shortcut is grabbed and the clipboard
+    # watched once "monitor" is done, which on a loaded machine can be seconds after the settings file.
+    QT_LOGGING_RULES="varnok.app.debug=true" "$1" > "$2" 2>&1 &
     pids+=($!)
-    for _ in $(seq 1 100); do
-        grep -q '^varnok.drawerShortcutModifiers=' "$conf" 2>/dev/null && break
+    for _ in $(seq 1 200); do
+        grep -q 'start-up: monitor done' "$2" 2>/dev/null && break
         sleep 0.1
     done
-    sleep 0.5
+    sleep 0.3
 }
 
 # Waits up to 5 s for the condition (a command line) to hold, else fails with the message.
