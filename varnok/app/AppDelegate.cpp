@@ -161,6 +161,7 @@ void AppDelegate::step(const QString& name)
 void AppDelegate::applicationDidFinishLaunching()
 {
     step(QStringLiteral("shared"));
+    AppLogo::prepareInBackground();
     // Nothing of ours listens to Qt's clipboard signals: the pasteboard learns of changes from the display
     // server on a thread of its own. Qt's text fields do listen, and answer every change by reading the
     // clipboard on the main thread (to know whether they could paste), which waits up to five seconds on
@@ -229,8 +230,12 @@ void AppDelegate::applicationDidFinishLaunching()
     m_service->registerOn(QDBusConnection::sessionBus());
     m_updates->startDailyBackgroundCheck();
     step(QStringLiteral("updateCheck"));
-    if (const QImage& logo = AppLogo::appLogo(); !logo.isNull()) {
-        QGuiApplication::setWindowIcon(QIcon(QPixmap::fromImage(logo)));
+    if (const QList<QImage>& images = AppLogo::windowIconImages(); !images.isEmpty()) {
+        QIcon icon;
+        for (const QImage& image : images) {
+            icon.addPixmap(QPixmap::fromImage(image));
+        }
+        QGuiApplication::setWindowIcon(icon);
         step(QStringLiteral("applicationIcon"));
     }
     buildApplicationMenu();

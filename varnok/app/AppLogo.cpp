@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QPainter>
+#include <QThreadPool>
 
 namespace AppLogo {
 
@@ -37,12 +38,34 @@ const QImage& menuBarLogo()
     return logo;
 }
 
+const QList<QImage>& windowIconImages()
+{
+    // The full-size logo would be a megabyte on every window (X11 sends each size of the icon).
+    static const QList<QImage> images = [] {
+        QList<QImage> scaled;
+        if (!appLogo().isNull()) {
+            for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
+                scaled.append(appLogo().scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+            }
+        }
+        return scaled;
+    }();
+    return images;
+}
+
+void prepareInBackground()
+{
+    QThreadPool::globalInstance()->start([] {
+        menuBarLogo();
+        windowIconImages();
+    });
+}
+
 QIcon statusIcon()
 {
     if (!menuBarLogo().isNull()) {
         QIcon icon(QPixmap::fromImage(menuBarLogo()));
-        icon.addPixmap(
-            QPixmap::fromImage(appLogo().scaled(64, 64, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+        icon.addPixmap(QPixmap::fromImage(windowIconImages().at(4))); // 64 x 64
         return icon;
     }
     return QIcon(QPixmap::fromImage(
