@@ -3,6 +3,7 @@
 #include "MemoryPressureSource.h"
 #include "core/Clock.h"
 #include "core/Logging.h"
+#include "core/ThreadPriority.h"
 #include "settings/AppSettings.h"
 #include "statistics/AppStatisticsManager.h"
 #include "storage/MediaStorageService.h"
@@ -110,6 +111,7 @@ void DeckCacheManager::loadInitialL1Cache(std::optional<HistoryRead> readAhead)
     // The clips the deck holds already come again in a history read ahead; they are left out when it joins.
     m_load->setFuture(readAhead ? readAhead->then(&m_loadThread, &DeckCacheManager::indexed)
                                 : QtConcurrent::run(&m_loadThread, [reader, skip = m_knownIds] {
+                                      ThreadPriority::yieldToForeground();
                                       return indexed(reader(skip));
                                   }));
 }

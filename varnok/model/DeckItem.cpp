@@ -26,15 +26,16 @@ const std::optional<QString> DeckItem::none;
 
 namespace {
 // The 32 bytes of a SHA-256 written as 64 lower-case hexadecimal digits; nothing for any other text.
-std::optional<std::array<char, 32>> digestOf(const QString& hash)
+template <typename Text, typename Unit>
+std::optional<DeckItem::Digest> digestOf(const Text& hash, Unit unitAt)
 {
     if (hash.size() != 64) {
         return std::nullopt;
     }
-    std::array<char, 32> digest{};
+    DeckItem::Digest digest{};
     for (qsizetype i = 0; i < 32; ++i) {
-        const int high = hexDigit(hash.at(2 * i).unicode());
-        const int low = hexDigit(hash.at(2 * i + 1).unicode());
+        const int high = hexDigit(unitAt(hash, 2 * i));
+        const int low = hexDigit(unitAt(hash, 2 * i + 1));
         if (high < 0 || low < 0) {
             return std::nullopt;
         }
@@ -42,7 +43,17 @@ std::optional<std::array<char, 32>> digestOf(const QString& hash)
     }
     return digest;
 }
+
+std::optional<DeckItem::Digest> digestOf(const QString& hash)
+{
+    return digestOf(hash, [](const QString& text, qsizetype i) { return text.at(i).unicode(); });
+}
 } // namespace
+
+std::optional<DeckItem::Digest> DeckItem::digestOfHex(QByteArrayView hash)
+{
+    return digestOf(hash, [](QByteArrayView text, qsizetype i) { return char16_t(uchar(text.at(i))); });
+}
 
 QByteArray DeckItem::contentKeyOf(const QString& contentHash)
 {
@@ -60,7 +71,8 @@ DeckItem::DeckItem(Attributes a, QString kindRaw)
 {
 }
 
-DeckItem::DeckItem(Attributes a, QString kindRaw, std::shared_ptr<const Labels> labels)
+DeckItem::DeckItem(Attributes a, QString kindRaw, std::shared_ptr<const Labels> labels,
+                   std::optional<Digest> digest)
     : m_id(a.id)
     , m_previewText(prefixOfCharacters(a.previewText, previewLength))
     , m_rawText(std::move(a.rawText))
@@ -74,7 +86,10 @@ DeckItem::DeckItem(Attributes a, QString kindRaw, std::shared_ptr<const Labels> 
     , m_isPinned(a.isPinned)
 {
     // Our own hashes are SHA-256 in hexadecimal: kept as their 32 bytes. Any other text is kept as it is.
-    if (const auto digest = digestOf(a.contentHash)) {
+    if (!digest) {
+        digest = digestOf(a.contentHash);
+    }
+    if (digest) {
         m_digest = *digest;
         m_hasDigest = true;
     } else {

@@ -3,6 +3,7 @@
 #include "DeckItemKind.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -21,6 +22,9 @@ public:
     static constexpr int previewLength = 500; // user-perceived characters
 
     // The attributes in their stored order; designated initialisers name them at construction.
+    // A SHA-256 as its 32 bytes.
+    using Digest = std::array<char, 32>;
+
     struct Attributes {
         QUuid id;
         QString contentHash;
@@ -56,8 +60,10 @@ public:
     explicit DeckItem(Attributes attributes);
     // For the store: the kind as it was stored, which may name no kind at all.
     DeckItem(Attributes attributes, QString kindRaw);
-    // For the store: with labels shared with other clips (the attributes' own are not used).
-    DeckItem(Attributes attributes, QString kindRaw, std::shared_ptr<const Labels> labels);
+    // For the store: with labels shared with other clips (the attributes' own are not used), and the
+    // content hash already read as a digest where it is one (the attributes' hash is then not used).
+    DeckItem(Attributes attributes, QString kindRaw, std::shared_ptr<const Labels> labels,
+             std::optional<Digest> digest = std::nullopt);
 
     DeckItem(const DeckItem&) = delete;
     DeckItem& operator=(const DeckItem&) = delete;
@@ -70,6 +76,8 @@ public:
     QByteArray contentKey() const;
     // The key of a content hash given as text.
     static QByteArray contentKeyOf(const QString& contentHash);
+    // The digest of a hash written as 64 lower-case hexadecimal digits (as the store keeps it), else nothing.
+    static std::optional<Digest> digestOfHex(QByteArrayView hash);
     const QString& kindRaw() const { return m_kindRaw; }
     DeckItemKind kind() const { return m_kind; }
     void setKind(DeckItemKind kind);
@@ -147,7 +155,7 @@ private:
     }
 
     QUuid m_id;
-    std::array<char, 32> m_digest{}; // the SHA-256 of the content, when the hash is one
+    Digest m_digest{}; // the SHA-256 of the content, when the hash is one
     QString m_previewText;
     std::optional<QString> m_rawText;
     QString m_kindRaw;

@@ -574,9 +574,12 @@ std::optional<DeckItemList> SqliteStore::readItems(sqlite3* db, const QByteArray
         }
         const bool onBoard = sqlite3_column_type(query.stmt, 17) != SQLITE_NULL;
         const QString preview = query.text(3);
+        // Our own hashes go straight to their bytes, without a text of their digits on the way.
+        const std::optional<DeckItem::Digest> digest = DeckItem::digestOfHex(
+            QByteArrayView(sqlite3_column_text(query.stmt, 1), sqlite3_column_bytes(query.stmt, 1)));
         DeckItem::Attributes a{
             .id = id,
-            .contentHash = query.text(1),
+            .contentHash = digest ? QString() : query.text(1),
             .previewText = preview,
             .rawText = sameText(3, 4) ? std::optional<QString>(preview) : query.optionalText(4),
             .payloadFilename = query.optionalText(5),
@@ -590,7 +593,7 @@ std::optional<DeckItemList> SqliteStore::readItems(sqlite3* db, const QByteArray
             .pinboardID = onBoard ? std::optional<QUuid>(query.uuid(17)) : std::nullopt,
         };
         items.append(std::make_shared<DeckItem>(
-            std::move(a), shared(2), interned.labels(shared(8), shared(9), shared(10), shared(11))));
+            std::move(a), shared(2), interned.labels(shared(8), shared(9), shared(10), shared(11)), digest));
     }
     if (rc != SQLITE_DONE) {
         *error = QString::fromUtf8(sqlite3_errmsg(db));

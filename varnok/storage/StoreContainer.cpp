@@ -2,6 +2,7 @@
 
 #include "core/Clock.h"
 #include "core/Logging.h"
+#include "core/ThreadPriority.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -92,6 +93,9 @@ void StoreContainer::checkAhead()
     m_checkedAhead =
         QtConcurrent::run(&m_backupThread, [path = m_paths.store] { return SqliteStore::passesCheck(path); });
     m_readAhead = m_checkedAhead->then(&m_backupThread, [path = m_paths.store](bool passed) {
+        // The check is waited for; the rest of the history is not, nor the backups that follow on this
+        // thread.
+        ThreadPriority::yieldToForeground();
         return passed ? SqliteStore::readAllItems(path) : std::nullopt;
     });
 }

@@ -72,6 +72,13 @@ private Q_SLOTS:
         const DeckItem other(DeckItem::Attributes{.contentHash = hash + u'0'});
         QVERIFY(other.contentKey() != item.contentKey());
         QVERIFY(!other.payloadFilename());
+        // As the store reads it: the digits of a SHA-256 go straight to its bytes.
+        const auto digest = DeckItem::digestOfHex(hash.toUtf8());
+        QCOMPARE(digest.has_value(), QTest::currentDataTag() == QLatin1String("sha-256"));
+        const DeckItem stored(DeckItem::Attributes{.contentHash = digest ? QString() : hash}, QString(),
+                              std::make_shared<const DeckItem::Labels>(), digest);
+        QCOMPARE(stored.contentHash(), hash);
+        QCOMPARE(stored.contentKey(), item.contentKey());
     }
 
     void resolvedText()
