@@ -35,9 +35,10 @@ one_start() {
     log=$(mktemp)
     "$app" --verbose > "$log" 2>&1 &
     pid=$!
-    for _ in $(seq 1 1000); do
+    # The times come from the log, not from this loop: it looks seldom, so as not to compete for the CPU.
+    for _ in $(seq 1 200); do
         grep -q 'start-up: the whole history' "$log" && grep -q 'start-up: permissionCheck' "$log" && break
-        sleep 0.02
+        sleep 0.1
     done
     ready=$(sed -nE 's/.*start-up: permissionCheck done ([0-9]+) ms.*/\1/p' "$log")
     complete=$(sed -nE 's/.*start-up: the whole history in the deck, ([0-9]+) clips, ([0-9]+) ms.*/\2/p' "$log")
