@@ -11,6 +11,7 @@
 #include "core/Logging.h"
 #include "core/NotificationCenter.h"
 #include "core/Notifications.h"
+#include "core/ThreadPriority.h"
 #include "deck/DeckCacheManager.h"
 #include "drawer/DeckDrawerViewModel.h"
 #include "drawer/DeckImageProvider.h"
@@ -51,6 +52,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QQmlEngine>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QThread>
 #include <QTimer>
@@ -161,6 +163,9 @@ void AppDelegate::step(const QString& name)
 void AppDelegate::applicationDidFinishLaunching()
 {
     step(QStringLiteral("shared"));
+    // Background work that can wait (the older clips' second reader) leaves the cores to the start-up.
+    ThreadPriority::setForegroundBusy(true);
+    const auto startedUp = qScopeGuard([] { ThreadPriority::setForegroundBusy(false); });
     AppLogo::prepareInBackground();
     // Nothing of ours listens to Qt's clipboard signals: the pasteboard learns of changes from the display
     // server on a thread of its own. Qt's text fields do listen, and answer every change by reading the
@@ -259,6 +264,8 @@ void AppDelegate::applicationDidFinishLaunching()
     for (const auto& [title, body] : std::exchange(m_noticesForTray, {})) {
         showNotice(title, body);
     }
+    // The drawer can be shown: what waits for the start-up goes on while the alert waits.
+    ThreadPriority::setForegroundBusy(false);
     // After the tray icon: it shows while the alert waits.
     checkAccessibilityPermissionOnLaunch();
     step(QStringLiteral("permissionCheck"));

@@ -132,6 +132,8 @@ DeckCacheManager::Loaded DeckCacheManager::indexed(std::optional<DeckItemList> i
 void DeckCacheManager::finishLoading()
 {
     if (m_loading) {
+        // Waiting here, the main thread is busy with nothing else: the reading need not leave it the cores.
+        ThreadPriority::setForegroundBusy(false);
         m_load->waitForFinished();
         takeLoadedItems(m_load->future().takeResult());
     }

@@ -1,9 +1,11 @@
 #include "SqliteStore.h"
 
 #include "core/Logging.h"
+#include "core/ThreadPriority.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <sqlite3.h>
@@ -613,13 +615,17 @@ std::optional<DeckItemList> SqliteStore::fetchNewestItems(qsizetype limit)
                      &m_lastError);
 }
 
-std::optional<DeckItemList> SqliteStore::readAllItems(const QString& path, const QSet<QUuid>& skip)
+std::optional<DeckItemList> SqliteStore::readAllItems(const QString& path, const QSet<QUuid>& skip,
+                                                      qint64 splitAbove)
 {
     const ReadConnection connection(path);
     QString error = connection.error;
     // The table in its own order is one pass over the file; following the index of times would look up
     // every row on its own. The clips are put in order here instead.
-    auto items = connection.db ? readItems(connection.db, itemColumns, skip, -1, &error) : std::nullopt;
+    std::optional<DeckItemList> items;
+    if (connection.db) {
+        items = readTableInHalves(connection.db, path, skip, splitAbove, &error);
+    }
     if (!items) {
         qCWarning(lcStore) << "could not read the clip history:" << error;
         return std::nullopt;
@@ -629,6 +635,61 @@ std::optional<DeckItemList> SqliteStore::readAllItems(const QString& path, const
     std::stable_sort(items->begin(), items->end(), [](const DeckItemPtr& a, const DeckItemPtr& b) {
         return a->createdAtMsecs() > b->createdAtMsecs();
     });
+    return items;
+}
+
+std::optional<DeckItemList> SqliteStore::readTableInHalves(sqlite3* db, const QString& path,
+                                                           const QSet<QUuid>& skip, qint64 splitAbove,
+                                                           QString* error)
+{
+    // Building a hundred thousand clips is most of the work: a long table is read in two halves at once,
+    // the later one on another thread with a connection of its own (once the main thread is done with
+    // what the user is waiting for), and they are put together in the table's order.
+    qint64 first = 0;
+    qint64 last = 0;
+    {
+        Statement bounds(db, "SELECT min(rowid), max(rowid) FROM DeckItem");
+        if (bounds.ok() && bounds.step() == SQLITE_ROW) {
+            first = sqlite3_column_int64(bounds.stmt, 0);
+            last = sqlite3_column_int64(bounds.stmt, 1);
+        }
+    }
+    if (last - first < splitAbove) {
+        return readItems(db, itemColumns, skip, -1, error);
+    }
+    // A number of ours in the statements, not outside input.
+    const QByteArray middle = QByteArray::number(first + (last - first) / 2);
+    QThreadPool helper;
+    QFuture<std::pair<std::optional<DeckItemList>, QString>> later =
+        QtConcurrent::run(&helper, [path, skip, sql = QByteArray(itemColumns) + " WHERE rowid > " + middle] {
+            ThreadPriority::waitForForeground();
+            const ReadConnection connection(path);
+            QString failure = connection.error;
+            std::optional<DeckItemList> items =
+                connection.db ? readItems(connection.db, sql, skip, -1, &failure) : std::nullopt;
+            return std::pair{std::move(items), failure};
+        });
+    std::optional<DeckItemList> items =
+        readItems(db, QByteArray(itemColumns) + " WHERE rowid <= " + middle, skip, -1, error);
+    auto [rest, failure] = later.takeResult();
+    if (!items || !rest) {
+        if (items) {
+            *error = failure;
+        }
+        return std::nullopt;
+    }
+    // The halves are two reads: a row written again between them under a new rowid can be in both.
+    QSet<QUuid> ids;
+    ids.reserve(items->size());
+    for (const DeckItemPtr& item : std::as_const(*items)) {
+        ids.insert(item->id());
+    }
+    items->reserve(items->size() + rest->size());
+    for (DeckItemPtr& item : *rest) {
+        if (!ids.contains(item->id())) {
+            items->append(std::move(item));
+        }
+    }
     return items;
 }
 

@@ -75,8 +75,11 @@ public:
     // Reads through a read-only connection of its own; nothing for a store in memory.
     BackgroundRead backgroundReader() const override;
     // Every clip of the store at `path` but those with the given ids, newest first, through a read-only
-    // connection of its own (any thread); nothing when the file cannot be read.
-    static std::optional<DeckItemList> readAllItems(const QString& path, const QSet<QUuid>& skip = {});
+    // connection of its own (any thread); nothing when the file cannot be read. A table whose rowids lie
+    // further apart than `splitAbove` is read in two halves at once.
+    static constexpr qint64 splitReadAbove = 20'000;
+    static std::optional<DeckItemList> readAllItems(const QString& path, const QSet<QUuid>& skip = {},
+                                                    qint64 splitAbove = splitReadAbove);
     void insert(const DeckItemPtr& item) override;
     void update(const DeckItemPtr& item) override;
     void remove(const DeckItemPtr& item) override;
@@ -128,6 +131,10 @@ private:
     static std::optional<QString> quickCheck(sqlite3* db);
     static std::optional<DeckItemList> readItems(sqlite3* db, const QByteArray& sql, const QSet<QUuid>& skip,
                                                  qint64 limit, QString* error);
+    // The clips of the table in its own order (its rowids).
+    static std::optional<DeckItemList> readTableInHalves(sqlite3* db, const QString& path,
+                                                         const QSet<QUuid>& skip, qint64 splitAbove,
+                                                         QString* error);
     // A statement prepared once per connection and reset after each use.
     sqlite3_stmt* cached(const char* sql);
     bool writeItem(const DeckItem& item);

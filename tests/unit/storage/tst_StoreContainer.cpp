@@ -1,10 +1,12 @@
 #include "StoreSupport.h"
 #include "TestSupport.h"
+#include "core/ThreadPriority.h"
 #include "deck/DeckCacheManager.h"
 #include "storage/StoreContainer.h"
 #include "telemetry/TelemetryService.h"
 
 #include <QDirIterator>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -355,6 +357,49 @@ private Q_SLOTS:
             QCOMPARE(texts, (QStringList{QStringLiteral("one"), QStringLiteral("two")}));
         }
         QVERIFY(!container.takeReadAhead()); // taken once
+    }
+
+    // A long history is read in two halves at once, the later one only once the main thread is done with
+    // the start-up; the clips come as one read gives them, clips with the same time included.
+    void historyReadInHalvesAsInOne()
+    {
+        TestEnvironment env;
+        const QString path = QDir(env.folder.path()).filePath(QStringLiteral("halves.store"));
+        QUuid skipped;
+        {
+            QString error;
+            auto store = SqliteStore::open(path, &error);
+            QVERIFY2(store, qPrintable(error));
+            const QDateTime start = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC);
+            for (int i = 0; i < 200; ++i) {
+                const auto item = clip(QString::number(i));
+                item->setCreatedAt(start.addSecs(i / 3)); // three clips to a time, one three at the middle
+                store->insert(item);
+                if (i == 150) {
+                    skipped = item->id();
+                }
+            }
+            QVERIFY(store->save());
+        }
+        const auto ids = [](const std::optional<DeckItemList>& items) {
+            QList<QUuid> list;
+            for (const DeckItemPtr& item : items.value_or(DeckItemList{})) {
+                list.append(item->id());
+            }
+            return list;
+        };
+        const QList<QUuid> whole = ids(SqliteStore::readAllItems(path, {skipped}, 1'000'000));
+        QCOMPARE(whole.size(), 199);
+        QCOMPARE(ids(SqliteStore::readAllItems(path, {skipped}, 10)), whole);
+
+        ThreadPriority::setForegroundBusy(true);
+        QFuture<std::optional<DeckItemList>> read =
+            QtConcurrent::run([path, skipped] { return SqliteStore::readAllItems(path, {skipped}, 10); });
+        QTest::qWait(300);
+        const bool waited = !read.isFinished();
+        ThreadPriority::setForegroundBusy(false);
+        QVERIFY(waited);
+        QCOMPARE(ids(read.result()), whole);
     }
 
     void damagedStoreRestoresTheBackup()
