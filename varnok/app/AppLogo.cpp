@@ -6,6 +6,9 @@
 #include <QPainter>
 #include <QThreadPool>
 
+#include <algorithm>
+#include <array>
+
 namespace AppLogo {
 
 const QImage& appLogo()
@@ -38,13 +41,19 @@ const QImage& menuBarLogo()
     return logo;
 }
 
+namespace {
+// The sizes a desktop shows a window's icon at; the tray's larger rendition is one of them.
+constexpr std::array iconSizes{16, 24, 32, 48, 64, 128, 256};
+constexpr int trayIconSize = 64;
+} // namespace
+
 const QList<QImage>& windowIconImages()
 {
     // The full-size logo would be a megabyte on every window (X11 sends each size of the icon).
     static const QList<QImage> images = [] {
         QList<QImage> scaled;
         if (!appLogo().isNull()) {
-            for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
+            for (const int size : iconSizes) {
                 scaled.append(appLogo().scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation));
             }
         }
@@ -65,7 +74,8 @@ QIcon statusIcon()
 {
     if (!menuBarLogo().isNull()) {
         QIcon icon(QPixmap::fromImage(menuBarLogo()));
-        icon.addPixmap(QPixmap::fromImage(windowIconImages().at(4))); // 64 x 64
+        const auto tray = std::find(iconSizes.cbegin(), iconSizes.cend(), trayIconSize);
+        icon.addPixmap(QPixmap::fromImage(windowIconImages().at(tray - iconSizes.cbegin())));
         return icon;
     }
     return QIcon(QPixmap::fromImage(

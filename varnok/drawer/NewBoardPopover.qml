@@ -53,7 +53,6 @@ Popup {
                 color: DeckTheme.textPrimary
                 padding: 8
                 text: popover.model ? popover.model.newBoardTitle : ""
-                onTextEdited: popover.model.newBoardTitle = text
                 onTextChanged: if (popover.model && popover.model.newBoardTitle !== text) popover.model.newBoardTitle = text
                 // Middle-button paste of the primary selection, read away from the interface.
                 MouseArea {

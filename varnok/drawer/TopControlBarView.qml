@@ -57,7 +57,6 @@ Item {
                     font.pixelSize: 12
                     background: null
                     text: bar.viewModel ? bar.viewModel.searchText : ""
-                    onTextEdited: if (bar.viewModel) bar.viewModel.searchText = text
                     onTextChanged: if (bar.viewModel && bar.viewModel.searchText !== text) bar.viewModel.searchText = text
                     // Middle-button paste of the primary selection, read away from the interface.
                     MouseArea {
