@@ -1,5 +1,6 @@
 // Upserting into a deck of 100,000 clips: a new clip, and a re-copy of a recent one.
 #include "BenchDeck.h"
+#include "deck/DeckFilter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -89,6 +90,49 @@ void BM_FilteredItems(benchmark::State& state)
     state.counters["shown"] = double(shown);
 }
 BENCHMARK(BM_FilteredItems)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+// A search that finds nothing over 10,000 long clips (2,000 characters, the preview their first 200), in
+// each script: ASCII, Hindi (a combining mark in almost every syllable), Korean, and decomposed French.
+void BM_SearchFindsNothing(benchmark::State& state)
+{
+    const QString words[] = {
+        QStringLiteral("the quick brown fox jumps over the lazy dog "),
+        QStringLiteral("\u0928\u092E\u0938\u094D\u0924\u0947 \u0926\u0941\u0928\u093F\u092F\u093E "
+                       "\u0915\u0948\u0938\u0947 \u0939\u094B \u0906\u092A "),
+        QStringLiteral("\uC548\uB155\uD558\uC138\uC694 \uC138\uACC4 \uD55C\uAD6D\uC5B4 "),
+        QStringLiteral("cafe\u0301 cre\u0300me bru\u0302le\u0301e "),
+    };
+    const QString queries[] = {QStringLiteral("qzx"), QStringLiteral("\u0915\u0916\u0917"),
+                               QStringLiteral("\uD6C8\uD6C8"), QStringLiteral("qzx")};
+    const QString& word = words[state.range(0)];
+    QString text;
+    while (text.size() < 2000) {
+        text += word;
+    }
+    DeckItemList items;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (int i = 0; i < 10000; ++i) {
+        const QString raw = text + QString::number(i);
+        items.append(std::make_shared<DeckItem>(DeckItem::Attributes{.id = QUuid::createUuid(),
+                                                                     .contentHash = QString::number(i),
+                                                                     .kind = DeckItemKind::text,
+                                                                     .previewText = raw.left(200),
+                                                                     .rawText = raw,
+                                                                     .payloadSizeBytes = raw.size(),
+                                                                     .sourceAppName = QStringLiteral("Bench"),
+                                                                     .createdAt = now.addSecs(-i)}));
+    }
+    DeckFilter filter;
+    filter.searchText = queries[state.range(0)];
+    qsizetype found = 0;
+    for (auto _ : state) {
+        found = filter.apply(items, now, QTimeZone::utc()).size();
+    }
+    state.counters["found"] = double(found);
+    static const char* const names[] = {"ASCII", "Hindi", "Korean", "decomposed Latin"};
+    state.SetLabel(names[state.range(0)]);
+}
+BENCHMARK(BM_SearchFindsNothing)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -158,6 +158,26 @@ sleep 0.5
 expect_status 0 "$app" toggle
 wait_for '[ -z "$(drawer)" ]' "toggle did not hide the drawer"
 
+# A start while the running varnok quits (as the updater's relaunch does) waits for it to end and runs in
+# its place, whenever in the quit it comes.
+for delay in 0.1 0.3 0.6; do
+    "$app" quit > /dev/null 2>&1 &
+    sleep "$delay"
+    "$app" > "${TMPDIR:-/tmp}/varnok-restart-$delay.log" 2>&1 &
+    new_pid=$!
+    pids+=($new_pid)
+    wait_for '! kill -0 "$app_pid" 2>/dev/null' "quit did not end varnok"
+    for _ in $(seq 1 100); do
+        "$app" list > /dev/null 2>&1 && break
+        kill -0 "$new_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -0 "$new_pid" 2>/dev/null \
+        || fail "a start $delay s into a quit ended ($(cat "${TMPDIR:-/tmp}/varnok-restart-$delay.log"))"
+    expect_status 0 "$app" list
+    app_pid=$new_pid
+done
+
 expect_status 0 "$app" quit
 wait_for '! kill -0 "$app_pid" 2>/dev/null' "quit did not end varnok"
 echo "command line: all answers as expected"

@@ -5,6 +5,7 @@
 #include "deck/DeckCacheManager.h"
 #include "model/ContentHash.h"
 #include "platform/PasteboardTypes.h"
+#include "platform/x11/X11KeyboardLayout.h"
 #include "platform/x11/X11Pasteboard.h"
 #include "platform/x11/X11SelectionText.h"
 #include "platform/x11/X11Workspace.h"
@@ -15,6 +16,7 @@
 #include <QImageReader>
 #include <QProcess>
 #include <QTemporaryFile>
+#include <QWindow>
 #include <QtTest>
 
 #include <memory>
@@ -463,9 +465,66 @@ private Q_SLOTS:
         settle();
         QCOMPARE(m_deck->items().size(), before);
 
-        // Capture goes on afterwards.
+        // Capture goes on afterwards. A copy made while an owner that never answers is waited for ends that
+        // wait at once (its content is history now) and is read as any copy.
+        owner({QStringLiteral("--hang"), QStringLiteral("UTF8_STRING=") + file("never sent either")});
+        QTRY_VERIFY(m_pasteboard->isReading());
+        const qsizetype readsBefore = reads.count();
         xclip("after the trouble");
         QTRY_COMPARE(front()->previewText(), QStringLiteral("after the trouble"));
+        QVERIFY(reads.count() > readsBefore);
+        QCOMPARE(reads.at(readsBefore).first().value<X11ClipboardReader::Outcome>(),
+                 X11ClipboardReader::Outcome::Superseded);
+    }
+
+    // The symbol keys are named as the server's layout prints them: a US and a German layout.
+    void keyLabelsFollowTheLayout()
+    {
+        const QList<quint32> keys{21, 20, 61, 34}; // the keys of "=", "-", "/" and "[" on a US keyboard
+        const auto labelsFor = [&](const QString& layout) {
+            run(QStringLiteral("setxkbmap"), {layout});
+            return X11KeyboardLayout::labels(keys);
+        };
+        const QHash<quint32, QString> us = labelsFor(QStringLiteral("us"));
+        QCOMPARE(us.value(21), QStringLiteral("="));
+        QCOMPARE(us.value(20), QStringLiteral("-"));
+        QCOMPARE(us.value(61), QStringLiteral("/"));
+        QCOMPARE(us.value(34), QStringLiteral("["));
+        const QHash<quint32, QString> german = labelsFor(QStringLiteral("de"));
+        run(QStringLiteral("setxkbmap"), {QStringLiteral("us")});
+        QCOMPARE(german.value(21), QStringLiteral("´")); // a dead key shows its accent
+        QCOMPARE(german.value(20), QStringLiteral("ß"));
+        QCOMPARE(german.value(61), QStringLiteral("-"));
+        QCOMPARE(german.value(34), QStringLiteral("Ü"));
+    }
+
+    // A window of ours was in front and is destroyed; window managers such as openbox may leave the active
+    // window property naming it. A copy made then is not credited to varnok: a window that is gone is no
+    // source.
+    void destroyedWindowIsNoSource()
+    {
+        auto window = std::make_unique<QWindow>();
+        window->setTitle(QStringLiteral("varnok window that goes"));
+        window->resize(200, 100);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        const QString id = QString::number(window->winId());
+        const auto ownInFront = [&] {
+            return m_workspace->frontmostApplication() &&
+                   m_workspace->frontmostApplication()->bundleIdentifier == QLatin1String("varnok");
+        };
+        for (int attempt = 0; attempt < 10 && !ownInFront(); ++attempt) {
+            run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), id});
+            (void)QTest::qWaitFor(ownInFront, 1000);
+        }
+        QVERIFY(ownInFront());
+        window.reset();
+        QTRY_VERIFY(!ownInFront());
+        xclip("copied after our window went");
+        QTRY_COMPARE(front()->previewText(), QStringLiteral("copied after our window went"));
+        QVERIFY2(front()->sourceAppBundleID() != QLatin1String("varnok"),
+                 qPrintable(front()->sourceAppName()));
+        activate(m_xterm, QStringLiteral("debian-xterm"));
     }
 };
 

@@ -17,6 +17,9 @@ int WidgetAlertPresenter::runModal(const Alert& alert)
     box.setText(alert.title);
     box.setInformativeText(alert.informativeText);
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    // The caller waits for the answer, the rest of varnok does not: the tray menu (Quit, Settings) still
+    // opens. Modal to its own (absent) parent only, never to the whole application.
+    box.setWindowModality(Qt::WindowModal);
     QList<QPushButton*> buttons;
     for (const QString& text : alert.buttons) {
         buttons.append(

@@ -407,8 +407,32 @@ QString AppDelegate::storeBusyAlertText(const QString& path)
         .arg(path);
 }
 
+QString AppDelegate::storeMissingAlertText(const QString& path, const QDateTime& taken, qint64 clips)
+{
+    return QStringLiteral("The file that holds your clip history is not there:\n%1\n\nThe backup of %2 holds "
+                          "%3. Restore it, or start with an empty history; the backup is kept either way.")
+        .arg(path, QLocale().toString(taken.toLocalTime(), QLocale::LongFormat),
+             clips == 1 ? QStringLiteral("1 clip")
+                        : QStringLiteral("%1 clips").arg(QLocale().toString(clips)));
+}
+
 bool AppDelegate::setupStoreContainer()
 {
+    // A history file that is gone while its backup holds clips is not a first start: the user decides.
+    if (const auto missing = m_storeContainer->missingStoreWithBackup()) {
+        setActivationPolicy(ActivationPolicy::regular);
+        const int answer = m_platform.alerts->runModal(Alert{
+            .title = storeMissingAlertTitle,
+            .informativeText =
+                storeMissingAlertText(m_storeContainer->paths().store, missing->taken, missing->clips),
+            .buttons = {QStringLiteral("Restore"), QStringLiteral("Start Empty")},
+            .icon = AppLogo::appLogo(),
+        });
+        setActivationPolicy(ActivationPolicy::accessory);
+        if (answer == 0) {
+            m_storeContainer->restoreMissingStore(*missing);
+        }
+    }
     // A store that another program holds is waited for, never recovered from: the user is told and the
     // store opens as soon as it is free.
     while (m_storeContainer->setup() == StoreContainer::Outcome::Busy) {
@@ -432,20 +456,9 @@ bool AppDelegate::setupStoreContainer()
     if (!store) {
         return true;
     }
-    m_deck->configure(store, m_storeContainer->takeReadAhead());
-    m_deck->whenComplete(this, [this] {
-        qCDebug(lcApp).noquote() << "start-up: the whole history in the deck," << m_deck->items().size()
-                                 << "clips," << Logging::msSinceProcessStart()
-                                 << "ms after the process started";
-    });
-    // The launch's backup, taken once the start-up pruning is done (after the whole history is read), so
-    // that it holds no pruned clip.
-    if (m_storeContainer->shouldRefreshBackup()) {
-        m_deck->whenComplete(this, [this] { m_storeContainer->refreshBackup(); });
-    }
     // Within seconds of a deletion no file of ours holds the deleted text: the log is emptied into the
     // main file (whose deleted cells are zeroed) and the backup is taken again. Deletions in a row are
-    // handled once.
+    // handled once. Listening starts before the deck is configured: a short history is pruned right there.
     m_scrub = new QTimer(this);
     m_scrub->setSingleShot(true);
     m_scrub->setInterval(scrubDelayMs);
@@ -457,6 +470,17 @@ bool AppDelegate::setupStoreContainer()
         }
         m_storeContainer->scrubAfterDeletion();
     });
+    m_deck->configure(store, m_storeContainer->takeReadAhead());
+    m_deck->whenComplete(this, [this] {
+        qCDebug(lcApp).noquote() << "start-up: the whole history in the deck," << m_deck->items().size()
+                                 << "clips," << Logging::msSinceProcessStart()
+                                 << "ms after the process started";
+    });
+    // The launch's backup, taken once the start-up pruning is done (after the whole history is read), so
+    // that it holds no pruned clip.
+    if (m_storeContainer->shouldRefreshBackup()) {
+        m_deck->whenComplete(this, [this] { m_storeContainer->refreshBackup(); });
+    }
     connect(m_deck.get(), &DeckCacheManager::saveStateChanged, this, &AppDelegate::updateDiskFullNotice);
     noticeStoreRecovery();
     // Files that no clip names are left by a crash between a file's write and its clip's commit. Only a
@@ -466,7 +490,9 @@ bool AppDelegate::setupStoreContainer()
                                         .entryList({QStringLiteral("varnok.store.corrupted_*")}, QDir::Files);
     if (m_storeContainer->outcome() == StoreContainer::Outcome::Opened && asideCopies.isEmpty()) {
         if (const auto lastCommit = store->lastCommitTime()) {
-            m_deck->sweepUnreferencedMedia(*lastCommit);
+            m_deck->sweepUnreferencedMedia(*lastCommit, [paths = m_storeContainer->paths()] {
+                return StoreContainer::mediaNamedByBackups(paths);
+            });
         }
     }
     return true;
@@ -548,14 +574,19 @@ void AppDelegate::openSettings()
     }
     model->setDesktopSupport(m_platform.support.session, features);
     model->setAutoPasteMissing(m_platform.trust->missingText());
+    model->setAnalyticsHost(m_telemetry->endpoint().host());
     model->setIgnoreApps(new IgnoreAppsViewModel(
         *m_settings, *m_appScanner,
         [window]() -> std::optional<QString> {
             // An application is chosen by its desktop file, from the system's applications folder.
-            const QString path = QFileDialog::getOpenFileName(window, QStringLiteral("Add App"),
-                                                              QStringLiteral("/usr/share/applications"),
-                                                              QStringLiteral("Applications (*.desktop)"));
-            return path.isEmpty() ? std::nullopt : std::optional<QString>(path);
+            QFileDialog dialog(window, QStringLiteral("Add App"), QStringLiteral("/usr/share/applications"),
+                               QStringLiteral("Applications (*.desktop)"));
+            dialog.setFileMode(QFileDialog::ExistingFile);
+            dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Add to Ignored"));
+            if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+                return std::nullopt;
+            }
+            return dialog.selectedFiles().constFirst();
         },
         window));
     model->setUpdateAvailable(m_updates->availableUpdate().has_value());
@@ -625,6 +656,7 @@ void AppDelegate::quit()
         return;
     }
     m_quitting = true;
+    Q_EMIT quitting();
     if (m_storeContainer && m_storeContainer->store()) {
         // Space may have come back since the last retry.
         m_media->retryWaitingNow();

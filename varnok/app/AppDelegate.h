@@ -67,6 +67,8 @@ public:
     static constexpr int scrubDelayMs = 1500;
     static inline const QString storeBusyAlertTitle = QStringLiteral("Your Clip History Is in Use");
     static QString storeBusyAlertText(const QString& path);
+    static inline const QString storeMissingAlertTitle = QStringLiteral("Your Clip History Is Missing");
+    static QString storeMissingAlertText(const QString& path, const QDateTime& taken, qint64 clips);
     // The notices of a launch that could not open the clip history as it was.
     static inline const QString restoredNoticeTitle = QStringLiteral("Clip History Restored");
     static QString restoredNoticeText(const QDateTime& backupTime, const QString& setAside);
@@ -131,6 +133,8 @@ public:
 
 Q_SIGNALS:
     void activationPolicyChanged();
+    // quit() has begun; emitted once, before anything is saved.
+    void quitting();
 
 private:
     void step(const QString& name);

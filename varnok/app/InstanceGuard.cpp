@@ -21,6 +21,8 @@ constexpr QByteArrayView acknowledgement = "ok\n";
 constexpr int answerTimeoutMs = 2000;
 // How long a second start waits for the owner of the bus name to put its object there (it may be starting).
 constexpr int busStartTimeoutMs = 15000;
+// How long a start waits for an instance that is quitting (it saves what it holds, then lets go of the lock).
+constexpr int exitTimeoutMs = 30000;
 
 QString socketPath(const QString& folder)
 {
@@ -63,13 +65,27 @@ bool InstanceGuard::claim()
         return false;
     }
     ::chmod(native.constData(), 0700);
-    if (claimBusName() == BusClaim::heldElsewhere) {
+    const BusClaim bus = claimBusName();
+    if (bus == BusClaim::heldElsewhere) {
         return false;
     }
     // The running instance may still be starting: give it a moment to open its socket.
     QElapsedTimer waited;
     waited.start();
     while (!m_lock.tryLock(0)) {
+        // Holding the bus name while another process holds the lock: that one has let go of the name, so it
+        // is quitting (an instance gives up its name first, then saves, then ends). This start waits for it.
+        if (bus == BusClaim::owned) {
+            if (waited.elapsed() > exitTimeoutMs) {
+                m_error = QStringLiteral("another varnok is still quitting after %1 s; end it, then start "
+                                         "varnok again")
+                              .arg(exitTimeoutMs / 1000);
+                release();
+                return false;
+            }
+            QThread::msleep(50);
+            continue;
+        }
         if (tellRunningInstance() || waited.elapsed() > answerTimeoutMs) {
             // Told, or it holds the lock but does not answer: do not start a second capture either way.
             if (m_ownsBusName) {
@@ -104,6 +120,17 @@ bool InstanceGuard::claim()
         }
     });
     return true;
+}
+
+void InstanceGuard::release()
+{
+    if (m_ownsBusName) {
+        m_bus->unregisterService(ClipService::serviceName);
+        m_ownsBusName = false;
+    }
+    if (m_server) {
+        m_server->close();
+    }
 }
 
 InstanceGuard::BusClaim InstanceGuard::claimBusName()
@@ -145,6 +172,20 @@ InstanceGuard::BusClaim InstanceGuard::askOverBus()
             error == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner")) {
             // The owner ended between our request and our call: the name is free again.
             return claimBusName();
+        }
+        // An owner that was quitting ended without answering: the name is free now, or soon.
+        if (error == QLatin1String("org.freedesktop.DBus.Error.NoReply") &&
+            waited.elapsed() <= busStartTimeoutMs) {
+            const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> retry =
+                m_bus->interface()->registerService(ClipService::serviceName,
+                                                    QDBusConnectionInterface::DontQueueService,
+                                                    QDBusConnectionInterface::DontAllowReplacement);
+            if (retry.isValid() && retry.value() == QDBusConnectionInterface::ServiceRegistered) {
+                m_ownsBusName = true;
+                return BusClaim::owned;
+            }
+            QThread::msleep(100);
+            continue;
         }
         const bool starting = error == QLatin1String("org.freedesktop.DBus.Error.UnknownObject");
         if (!starting || waited.elapsed() > busStartTimeoutMs) {

@@ -33,6 +33,9 @@ public:
     bool isPrimary() const { return m_server != nullptr; }
     // Whether this instance owns varnok's name on the bus.
     bool ownsBusName() const { return m_ownsBusName; }
+    // The instance is quitting: it gives up the bus name and stops answering later starts, which then wait
+    // for the lock (held until the process ends) and start in its place.
+    void release();
 
 Q_SIGNALS:
     void reopenRequested();

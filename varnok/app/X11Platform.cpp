@@ -2,9 +2,11 @@
 
 #include <QPointer>
 
+#include "keys/KeyCodes.h"
 #include "platform/x11/X11AccessibilityTrust.h"
 #include "platform/x11/X11HotKeyService.h"
 #include "platform/x11/X11KeySynthesizer.h"
+#include "platform/x11/X11KeyboardLayout.h"
 #include "platform/x11/X11Pasteboard.h"
 #include "platform/x11/X11SelectionText.h"
 #include "platform/x11/X11Workspace.h"
@@ -15,8 +17,30 @@
 #include "settings/UserDefaults.h"
 #include "storage/MediaStorageService.h"
 
+namespace {
+// The symbol keys are named as the user's layout prints them (the recorder, the Shortcuts tab, the tray).
+void readLayoutLabels()
+{
+    QList<quint32> keys;
+    for (const quint16 code : KeyCodes::layoutDependentKeyCodes()) {
+        if (const auto scanCode = KeyCodes::scanCodeForKeyCode(code)) {
+            keys.append(*scanCode);
+        }
+    }
+    QHash<quint16, QString> labels;
+    const QHash<quint32, QString> read = X11KeyboardLayout::labels(keys);
+    for (auto it = read.cbegin(); it != read.cend(); ++it) {
+        if (const auto code = KeyCodes::keyCodeForScanCode(it.key())) {
+            labels.insert(*code, it.value());
+        }
+    }
+    KeyCodes::setLayoutLabels(labels);
+}
+} // namespace
+
 AppPlatform makeX11Platform(std::unique_ptr<Pasteboard> pasteboard)
 {
+    readLayoutLabels();
     AppPlatform platform;
     platform.pasteboard = pasteboard ? std::move(pasteboard) : std::make_unique<X11Pasteboard>();
     platform.workspace = std::make_unique<X11Workspace>();

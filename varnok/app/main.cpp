@@ -68,6 +68,7 @@ int main(int argc, char* argv[])
     TerminationSignals termination;
     QObject::connect(&termination, &TerminationSignals::received, &delegate,
                      [&delegate] { delegate.quit(); });
+    QObject::connect(&delegate, &AppDelegate::quitting, &guard, &InstanceGuard::release);
     QObject::connect(&guard, &InstanceGuard::reopenRequested, &delegate,
                      [&delegate] { delegate.applicationShouldHandleReopen(); });
     delegate.applicationDidFinishLaunching();

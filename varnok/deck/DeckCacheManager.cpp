@@ -448,11 +448,13 @@ void DeckCacheManager::deleteItems(const DeckItemList& itemsRef)
     Q_EMIT itemsDeleted();
 }
 
-void DeckCacheManager::sweepUnreferencedMedia(const QDateTime& notAfter)
+void DeckCacheManager::sweepUnreferencedMedia(const QDateTime& notAfter,
+                                              MediaStorageService::NamedElsewhere namedElsewhere)
 {
     // Only the whole history tells which files are nobody's.
     if (!m_complete) {
-        whenComplete(this, [this, notAfter] { sweepUnreferencedMedia(notAfter); });
+        whenComplete(this,
+                     [this, notAfter, namedElsewhere] { sweepUnreferencedMedia(notAfter, namedElsewhere); });
         return;
     }
     QSet<QString> referenced;
@@ -462,7 +464,7 @@ void DeckCacheManager::sweepUnreferencedMedia(const QDateTime& notAfter)
             referenced.insert(name);
         }
     }
-    m_media.sweepUnreferenced(std::move(referenced), notAfter);
+    m_media.sweepUnreferenced(std::move(referenced), notAfter, std::move(namedElsewhere));
 }
 
 void DeckCacheManager::togglePin(const DeckItemPtr& itemRef)

@@ -3,6 +3,7 @@
 #include "DeckFilter.h"
 #include "model/DeckItem.h"
 #include "model/Pinboard.h"
+#include "storage/MediaStorageService.h"
 #include "storage/StoreContext.h"
 
 #include <QFutureWatcher>
@@ -70,7 +71,9 @@ public:
     bool savingBlockedBySpace() const;
     // Removes, in the background, the media files that no clip refers to and that are older than
     // `notAfter` (files written later may belong to a save still in flight).
-    void sweepUnreferencedMedia(const QDateTime& notAfter);
+    // Files that `namedElsewhere` names (the backups) are kept too.
+    void sweepUnreferencedMedia(const QDateTime& notAfter,
+                                MediaStorageService::NamedElsewhere namedElsewhere = {});
 
     // Boards.
     QList<PinboardPtr> boards() const;

@@ -2,6 +2,8 @@
 
 #include <QSet>
 
+#include <vector>
+
 #include <limits>
 
 #include <algorithm>
@@ -51,14 +53,126 @@ QDateTime wallClock(const QDate& date, const QTime& time, const QTimeZone& zone)
 }
 } // namespace
 
+namespace {
+
+// What it takes to tell, in one pass, whether a text is already in the composed form (NFC), so that only
+// the few texts that are not get normalised before a search: the characters that never stay as they are,
+// the characters that may join the one before them, and the pairs that do join.
+class ComposedFormCheck {
+public:
+    static const ComposedFormCheck& instance()
+    {
+        static const ComposedFormCheck check;
+        return check;
+    }
+
+    // True when `text` is certainly in NFC; false when it may not be.
+    bool isComposed(const QString& text) const
+    {
+        const char16_t* s = reinterpret_cast<const char16_t*>(text.constData());
+        const qsizetype n = text.size();
+        char32_t previous = 0;
+        int lastClass = 0;
+        for (qsizetype i = 0; i < n; ++i) {
+            char32_t c = s[i];
+            if (c < 0x300) {
+                previous = c;
+                lastClass = 0;
+                continue;
+            }
+            if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(s[i + 1])) {
+                c = QChar::surrogateToUcs4(char16_t(c), s[++i]);
+            }
+            const int combiningClass = QChar::combiningClass(c);
+            // Marks out of their canonical order are reordered.
+            if (combiningClass != 0 && lastClass > combiningClass) {
+                return false;
+            }
+            if (changes(c)) {
+                return false;
+            }
+            if (mayJoin(c)) {
+                // Only a character right after a starter is looked at closely; anything else is normalised.
+                if (lastClass != 0 || joins(previous, c)) {
+                    return false;
+                }
+            }
+            previous = c;
+            lastClass = combiningClass;
+        }
+        return true;
+    }
+
+private:
+    ComposedFormCheck()
+    {
+        for (char32_t c = 0; c <= QChar::LastValidCodePoint; ++c) {
+            if (c >= 0xAC00 && c <= 0xD7A3) {
+                continue; // Hangul syllables: composed by rule, below
+            }
+            if (QChar::decompositionTag(c) != QChar::Canonical) {
+                continue;
+            }
+            const QString self = QString::fromUcs4(&c, 1);
+            if (self.normalized(QString::NormalizationForm_C) != self) {
+                set(m_changes, c);
+                continue;
+            }
+            // A primary composite: its decomposition's second character joins its first one.
+            const QList<uint> parts = QChar::decomposition(c).toUcs4();
+            if (parts.size() == 2) {
+                set(m_mayJoin, parts.at(1));
+                m_pairs.insert(key(parts.at(0), parts.at(1)));
+            }
+        }
+        for (char32_t c = 0x1161; c <= 0x1175; ++c) {
+            set(m_mayJoin, c); // vowel jamo
+        }
+        for (char32_t c = 0x11A8; c <= 0x11C2; ++c) {
+            set(m_mayJoin, c); // trailing consonant jamo
+        }
+    }
+
+    using Bits = std::vector<bool>;
+    static void set(Bits& bits, char32_t c)
+    {
+        if (bits.empty()) {
+            bits.resize(QChar::LastValidCodePoint + 1);
+        }
+        bits[c] = true;
+    }
+    bool changes(char32_t c) const { return m_changes[c]; }
+    bool mayJoin(char32_t c) const { return m_mayJoin[c]; }
+    static quint64 key(char32_t first, char32_t second) { return (quint64(first) << 32) | second; }
+    bool joins(char32_t first, char32_t second) const
+    {
+        if (second >= 0x1161 && second <= 0x1175) {
+            return first >= 0x1100 && first <= 0x1112;
+        }
+        if (second >= 0x11A8 && second <= 0x11C2) {
+            return (first >= 0x1161 && first <= 0x1175) ||
+                   (first >= 0xAC00 && first <= 0xD7A3 && (first - 0xAC00) % 28 == 0);
+        }
+        return m_pairs.contains(key(first, second));
+    }
+
+    Bits m_changes;
+    Bits m_mayJoin;
+    QSet<quint64> m_pairs;
+};
+
+} // namespace
+
 DeckFilter::Search::Search(const QString& text)
     : m_matcher(text.normalized(QString::NormalizationForm_C), Qt::CaseInsensitive)
     , m_length(m_matcher.pattern().size())
 {
+    ComposedFormCheck::instance(); // built once, before the first pass
     // Most searches are typed in ASCII; those take a path that folds only ASCII letters, several times
     // faster than general case folding over 100,000 clips.
-    m_ascii = !text.isEmpty();
-    for (const QChar c : text) {
+    const QString pattern = m_matcher.pattern();
+    m_ascii = !pattern.isEmpty();
+    for (const QChar c : pattern) {
         if (c.unicode() >= 0x80) {
             m_ascii = false;
             break;
@@ -71,24 +185,12 @@ DeckFilter::Search::Search(const QString& text)
 
 bool DeckFilter::Search::in(const QString& field) const
 {
-    const qsizetype at = indexIn(field);
-    if (at >= 0) {
-        // A combining mark right after the match would join its last letter in the composed form.
-        const qsizetype end = at + m_length;
-        if (end >= field.size() || !field.at(end).isMark()) {
-            return true;
-        }
-    } else if (m_ascii) {
-        // Composing only turns letters and marks into letters outside ASCII: no new match can appear.
-        return false;
-    } else {
-        const bool hasMark = std::any_of(field.cbegin(), field.cend(),
-                                         [](QChar c) { return c.unicode() >= 0x300 && c.isMark(); });
-        if (!hasMark) {
-            return false;
-        }
+    // Query and text are compared in the same form: composed (NFC), case folded, diacritics kept. Nearly
+    // every text is stored composed already and is searched as it is; only the others are normalised.
+    if (ComposedFormCheck::instance().isComposed(field)) {
+        return indexIn(field) >= 0;
     }
-    return m_matcher.indexIn(field.normalized(QString::NormalizationForm_C)) >= 0;
+    return indexIn(field.normalized(QString::NormalizationForm_C)) >= 0;
 }
 
 qsizetype DeckFilter::Search::indexIn(const QString& field) const

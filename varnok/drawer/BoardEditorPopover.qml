@@ -31,6 +31,10 @@ Popup {
                 font.pixelSize: 13
             }
             ThemeText {
+                objectName: "boardEditorTitle"
+                // As wide as the field below at most: a long board title is shortened.
+                width: Math.min(implicitWidth, 320 - 18)
+                elide: Text.ElideRight
                 text: "Add Item to " + (popover.viewModel ? popover.viewModel.activeBoardTitle : "")
                 font.pixelSize: 13
                 font.weight: Font.DemiBold

@@ -213,7 +213,6 @@ Item {
                         font.family: DeckTheme.monospacedFont
                         font.pixelSize: 10
                         font.weight: Font.DemiBold
-                        font.preferShaping: false
                         color: DeckTheme.isLight ? DeckTheme.textPrimary : Qt.rgba(1, 1, 1, 0.9)
                     }
                 }
@@ -229,15 +228,15 @@ Item {
             boundsBehavior: Flickable.StopAtBounds
             Text {
                 id: codeText
+                objectName: "cardText"
                 x: 12
                 y: 12
                 width: parent.width - 24
                 text: card.viewModel ? card.viewModel.highlighted(card.previewText, DeckTheme.isLight) : ""
                 textFormat: Text.RichText
-                font.family: DeckTheme.monospacedFont
+                // The copied text as it is: no ligature draws "->" as an arrow, and every script is shaped.
+                font.family: DeckTheme.copiedTextFont
                 font.pixelSize: 12
-                // The copied text as it is: no ligature may draw "->" as an arrow or "!=" as "≠".
-                font.preferShaping: false
                 lineHeightMode: Text.FixedHeight
                 lineHeight: 19
                 wrapMode: Text.Wrap
@@ -262,15 +261,30 @@ Item {
                     asynchronous: true
                     visible: status === Image.Ready
                 }
-                Rectangle {
+                Item {
                     anchors.fill: parent
                     visible: hero.status !== Image.Ready
-                    radius: 8
-                    gradient: Gradient {
-                        orientation: Gradient.Horizontal
-                        GradientStop { position: 0; color: DeckTheme.isLight ? "#E0E7FF" : "#0F172A" }
-                        GradientStop { position: 0.5; color: DeckTheme.isLight ? "#E7E8FE" : "#1E1B4B" }
-                        GradientStop { position: 1; color: DeckTheme.isLight ? "#EDE9FE" : "#1E293B" }
+                    // From the top left corner to the bottom right one: QML's own gradients run only
+                    // across or down.
+                    Canvas {
+                        objectName: "linkFallbackGradient"
+                        anchors.fill: parent
+                        readonly property bool light: DeckTheme.isLight
+                        onLightChanged: requestPaint()
+                        onWidthChanged: requestPaint()
+                        onHeightChanged: requestPaint()
+                        onPaint: {
+                            const ctx = getContext("2d")
+                            ctx.reset()
+                            const fill = ctx.createLinearGradient(0, 0, width, height)
+                            fill.addColorStop(0, light ? "#E0E7FF" : "#0F172A")
+                            fill.addColorStop(0.5, light ? "#E7E8FE" : "#1E1B4B")
+                            fill.addColorStop(1, light ? "#EDE9FE" : "#1E293B")
+                            ctx.fillStyle = fill
+                            ctx.beginPath()
+                            ctx.roundedRect(0, 0, width, height, 8, 8)
+                            ctx.fill()
+                        }
                     }
                     Row {
                         anchors.centerIn: parent
@@ -333,10 +347,9 @@ Item {
                     Text {
                         anchors.horizontalCenter: parent.horizontalCenter
                         text: card.previewText
-                        font.family: DeckTheme.monospacedFont
+                        font.family: DeckTheme.copiedTextFont
                         font.pixelSize: 13
                         font.bold: true
-                        font.preferShaping: false
                         color: DeckTheme.textPrimary
                     }
                     ThemeText {
@@ -369,6 +382,18 @@ Item {
                 // Decoded on the image thread: the card is drawn at once, its picture a moment later.
                 asynchronous: true
             }
+            // A hairline around the picture itself, so that a white picture on a light card has an edge.
+            Rectangle {
+                objectName: "pictureBorder"
+                visible: picture.visible
+                anchors.centerIn: picture
+                width: picture.paintedWidth
+                height: picture.paintedHeight
+                radius: 8
+                color: "transparent"
+                border.width: 1
+                border.color: DeckTheme.divider
+            }
             Column {
                 anchors.centerIn: parent
                 visible: imageArea.visibleImage && picture.status === Image.Error
@@ -395,6 +420,7 @@ Item {
                     spacing: 10
                     Row {
                         objectName: "revealButton"
+                        anchors.verticalCenter: parent.verticalCenter
                         spacing: 3
                         Text { text: DeckTheme.symbol("eye.fill"); font.family: DeckTheme.symbolFont; font.pixelSize: 9; color: DeckTheme.textSecondary; anchors.verticalCenter: parent.verticalCenter }
                         ThemeText { text: "Reveal"; font.pixelSize: 10; font.weight: Font.Medium; color: DeckTheme.textSecondary }
@@ -402,6 +428,7 @@ Item {
                     }
                     Rectangle {
                         objectName: "showAllButton"
+                        anchors.verticalCenter: parent.verticalCenter
                         width: showAll.implicitWidth + 16; height: showAll.implicitHeight + 6; radius: height / 2
                         color: Qt.rgba(10 / 255, 132 / 255, 1, 0.12)
                         ThemeText { id: showAll; anchors.centerIn: parent; text: "Show All"; font.pixelSize: 10; font.weight: Font.DemiBold; color: DeckTheme.appleBlue }
@@ -456,9 +483,8 @@ Item {
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
                     text: fileArea.urlText
-                    font.family: DeckTheme.monospacedFont
+                    font.family: DeckTheme.copiedTextFont
                     font.pixelSize: 10
-                    font.preferShaping: false
                     color: DeckTheme.textSecondary
                     elide: Text.ElideMiddle
                 }

@@ -9,6 +9,20 @@ Menu {
     margins: 6
     padding: 5
     delegate: DeckMenuItem {}
+    // A menu taller than the room it has (many boards) scrolls, and its scroll bar stays in sight to say so.
+    contentItem: ListView {
+        objectName: "menuList"
+        implicitHeight: contentHeight
+        model: menu.contentModel
+        interactive: contentHeight > height
+        clip: true
+        currentIndex: menu.currentIndex
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar {
+            objectName: "menuScrollBar"
+            policy: parent.contentHeight > parent.height + 1 ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+        }
+    }
     background: Rectangle {
         implicitWidth: 200
         radius: 8

@@ -16,7 +16,8 @@ MenuItem {
     leftPadding: 10
     rightPadding: 10
     contentItem: Text {
-        text: item.text
+        text: DeckTheme.colorEmojiMarkup(item.text)
+        textFormat: Text.StyledText
         font.family: DeckTheme.interfaceFont
         font.pixelSize: 12
         color: item.tone

@@ -192,6 +192,15 @@ Item {
                                                                  chipScroller.contentX - step))
                 }
             }
+            // There is more to the left or right: the edge fades into the bar and a chevron says so.
+            readonly property bool moreLeft: contentX > 1
+            readonly property bool moreRight: contentX + width < contentWidth - 1
+            function scrollBy(step) {
+                contentX = Math.max(0, Math.min(contentWidth - width, contentX + step))
+            }
+            // Over the chips, not scrolled with them.
+            EdgeCue { objectName: "chipsMoreLeft"; parent: chipScroller; atLeft: true; visible: chipScroller.moreLeft }
+            EdgeCue { objectName: "chipsMoreRight"; parent: chipScroller; atLeft: false; visible: chipScroller.moreRight }
             Row {
                 id: chips
                 height: parent.height
@@ -223,7 +232,11 @@ Item {
                                 font.pixelSize: 11
                             }
                             ThemeText {
+                                objectName: "chipTitle"
                                 anchors.verticalCenter: parent.verticalCenter
+                                // A long board title is shortened; the whole of it is in the board's menu.
+                                width: Math.min(implicitWidth, 160)
+                                elide: Text.ElideRight
                                 text: chip.modelData.title
                                 font.pixelSize: 12
                                 font.weight: Font.Medium
@@ -313,6 +326,13 @@ Item {
                 id: newBoardPopover
                 readonly property bool wanted: bar.model ? bar.model.showingNewBoardSheet : false
                 model: bar.model
+                // Above the button, moved left as far as it takes to stay inside the drawer: with many
+                // boards the button sits near the right edge.
+                readonly property real buttonX: {
+                    newBoardButton.x; chipScroller.width; bar.width
+                    return newBoardButton.mapToItem(bar, 0, 0).x
+                }
+                x: Math.max(8 - buttonX, Math.min(0, bar.width - 8 - buttonX - width))
                 y: -(implicitHeight + 6)
                 visible: wanted && (!bar.panel || !bar.drawer
                                     || bar.panel.roomAbove > 0 && bar.Window.height >= bar.panel.roomAbove + bar.drawer.height)
@@ -323,14 +343,42 @@ Item {
                         bar.panel.setPopoverArea(Qt.rect(0, 0, 0, 0))
                         return
                     }
-                    const at = newBoardButton.mapToItem(bar.drawer, 0, -(implicitHeight + 6))
-                    bar.panel.setPopoverArea(Qt.rect(at.x, at.y, implicitWidth, implicitHeight))
+                    const at = newBoardButton.mapToItem(bar.drawer, x, -(implicitHeight + 6))
+                    bar.panel.setPopoverArea(Qt.rect(at.x, at.y, width, implicitHeight))
                 }
                 onWantedChanged: reportArea()
                 onImplicitHeightChanged: if (wanted) reportArea()
+                onXChanged: if (wanted) reportArea()
                 onClosed: if (bar.model) bar.model.showingNewBoardSheet = false
             }
         }
+    }
+
+    // The sign at an edge of the chips that more of them lie beyond it: the row fades into the bar under a
+    // chevron, which scrolls the row when clicked.
+    component EdgeCue: Rectangle {
+        id: cue
+        property bool atLeft: true
+        readonly property color base: Qt.rgba(DeckTheme.drawerBackground.r, DeckTheme.drawerBackground.g,
+                                              DeckTheme.drawerBackground.b, 1)
+        x: atLeft ? 0 : parent.width - width
+        width: 30
+        height: parent.height
+        gradient: Gradient {
+            orientation: Gradient.Horizontal
+            GradientStop { position: 0; color: cue.atLeft ? cue.base : Qt.rgba(cue.base.r, cue.base.g, cue.base.b, 0) }
+            GradientStop { position: 0.55; color: cue.base }
+            GradientStop { position: 1; color: cue.atLeft ? Qt.rgba(cue.base.r, cue.base.g, cue.base.b, 0) : cue.base }
+        }
+        Text {
+            anchors.verticalCenter: parent.verticalCenter
+            x: cue.atLeft ? 0 : cue.width - width
+            text: DeckTheme.symbol(cue.atLeft ? "chevron.left" : "chevron.right")
+            font.family: DeckTheme.symbolFont
+            font.pixelSize: 16
+            color: DeckTheme.textSecondary
+        }
+        TapHandler { onTapped: cue.parent.scrollBy((cue.atLeft ? -0.8 : 0.8) * cue.parent.width) }
     }
 
     // Settings button

@@ -124,8 +124,62 @@ std::optional<int> quickPasteDigit(quint16 keyCode)
     return std::nullopt;
 }
 
+namespace {
+QHash<quint16, QString>& layoutLabels()
+{
+    static QHash<quint16, QString> labels;
+    return labels;
+}
+
+// The symbol keys of a US layout, and the keys with a name of their own beyond the letters and digits.
+const QHash<quint16, QString>& usSymbolsAndNamedKeys()
+{
+    static const QHash<quint16, QString> names{
+        {24, QStringLiteral("=")},          {27, QStringLiteral("-")},
+        {30, QStringLiteral("]")},          {33, QStringLiteral("[")},
+        {39, QStringLiteral("'")},          {41, QStringLiteral(";")},
+        {42, QStringLiteral("\\")},         {43, QStringLiteral(",")},
+        {44, QStringLiteral("/")},          {47, QStringLiteral(".")},
+        {50, QStringLiteral("`")},          {10, QStringLiteral("§")},
+        {51, QStringLiteral("Backspace")},  {117, QStringLiteral("Delete")},
+        {114, QStringLiteral("Insert")},    {115, QStringLiteral("Home")},
+        {119, QStringLiteral("End")},       {116, QStringLiteral("Page Up")},
+        {121, QStringLiteral("Page Down")}, {76, QStringLiteral("Enter")},
+        {71, QStringLiteral("Num Lock")},   {65, QStringLiteral("Keypad .")},
+        {67, QStringLiteral("Keypad *")},   {69, QStringLiteral("Keypad +")},
+        {75, QStringLiteral("Keypad /")},   {78, QStringLiteral("Keypad -")},
+        {57, QStringLiteral("Caps Lock")},  {55, QStringLiteral("Ctrl")},
+        {54, QStringLiteral("Ctrl")},       {56, QStringLiteral("Shift")},
+        {60, QStringLiteral("Shift")},      {58, QStringLiteral("Alt")},
+        {61, QStringLiteral("Alt")},        {59, QStringLiteral("Super")},
+        {62, QStringLiteral("Super")},
+    };
+    return names;
+}
+} // namespace
+
+QList<quint16> layoutDependentKeyCodes()
+{
+    return {24, 27, 30, 33, 39, 41, 42, 43, 44, 47, 50, 10};
+}
+
+void setLayoutLabels(const QHash<quint16, QString>& labels)
+{
+    layoutLabels() = labels;
+}
+
 QString keyName(quint16 keyCode)
 {
+    if (const auto it = layoutLabels().constFind(keyCode); it != layoutLabels().cend()) {
+        return *it;
+    }
+    if (const auto it = usSymbolsAndNamedKeys().constFind(keyCode); it != usSymbolsAndNamedKeys().cend()) {
+        return *it;
+    }
+    // Function keys: "F1" … "F20".
+    if (const auto key = qtKey(keyCode); key && *key >= Qt::Key_F1 && *key <= Qt::Key_F35) {
+        return QStringLiteral("F%1").arg(*key - Qt::Key_F1 + 1);
+    }
     static const QHash<quint16, QString> names = [] {
         QHash<quint16, QString> result;
         const QString letters = QStringLiteral("ASDFHGZXCV");
@@ -200,6 +254,16 @@ std::optional<quint16> keyCodeForScanCode(quint32 scanCode)
     };
     const auto it = keys.constFind(scanCode);
     return it == keys.cend() ? std::nullopt : keyCode(*it);
+}
+
+std::optional<quint32> scanCodeForKeyCode(quint16 keyCode)
+{
+    for (quint32 scanCode = 8; scanCode < 256; ++scanCode) {
+        if (keyCodeForScanCode(scanCode) == keyCode) {
+            return scanCode;
+        }
+    }
+    return std::nullopt;
 }
 
 } // namespace KeyCodes

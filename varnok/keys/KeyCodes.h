@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -53,9 +54,18 @@ quint32 modifierMask(Qt::KeyboardModifiers modifiers);
 // The digit 1 to 9 a quick-paste key code stands for, or nothing.
 std::optional<int> quickPasteDigit(quint16 keyCode);
 
-// Names as shown on key caps: the key's name ("V", "Return", "Key 27" for one without a name) and the
+// Names as shown on key caps: the key's name ("V", "Return", "F5"; a key that prints a symbol shows the
+// symbol of the user's layout where the platform told it, else the US layout's: "=", "/") and the
 // platform's names of the modifiers in a mask, in the order Control, Option, Shift, Command.
 QString keyName(quint16 keyCode);
+// The keys whose label depends on the keyboard layout (the symbol keys of the main block).
+QList<quint16> layoutDependentKeyCodes();
+// The physical key of a key code: the scan code (kernel key number + 8) that keyCodeForScanCode() maps to
+// it, or nothing.
+std::optional<quint32> scanCodeForKeyCode(quint16 keyCode);
+// The labels that the user's keyboard layout prints on the layout-dependent keys, by key code, as the
+// platform read them at start; the application's one table of them, set on the main thread.
+void setLayoutLabels(const QHash<quint16, QString>& labels);
 QStringList modifierNames(quint32 mask);
 QString modifierName(quint32 modifierBit);
 // A whole shortcut as menus show it: "Shift+Ctrl+V".

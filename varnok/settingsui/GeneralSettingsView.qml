@@ -240,7 +240,7 @@ Column {
                 // Where the system's package manager updates varnok, the card says so instead of offering to.
                 subtitle: !page.updates ? ""
                           : page.updates.updatesItself ? page.updates.statusText
-                          : page.updates.kind === "updateAvailable" ? page.updates.statusText + " " + page.updates.packageManagerNote
+                          : page.updates.kind === "updateAvailable" ? page.updates.statusText + " " + page.updates.howToUpdate
                           : page.updates.statusText !== "" ? page.updates.statusText : page.updates.packageManagerNote
                 subtitleWeight: !page.updates ? Font.Normal : page.updates.statusWeight === "semibold" ? Font.DemiBold
                                 : page.updates.statusWeight === "medium" ? Font.Medium : Font.Normal
@@ -309,7 +309,7 @@ Column {
             SettingRow {
                 width: parent.width
                 title: "Automatically Check for Updates"
-                subtitle: "Silently checks Cloudflare R2 once every 24 hours"
+                subtitle: "Silently checks " + (page.updates ? page.updates.checkHost : "") + " once every 24 hours"
                 IOSSwitch {
                     checked: page.settings ? page.settings.automaticallyCheckForUpdates : false
                     onToggled: page.settings.automaticallyCheckForUpdates = checked

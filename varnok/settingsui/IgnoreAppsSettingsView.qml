@@ -56,7 +56,8 @@ Column {
 
     Rectangle {
         width: page.width
-        height: Math.min(260, list.contentHeight + 2)
+        // While the scan runs the list may be empty: the card keeps room for the line that says so.
+        height: Math.max(page.model && page.model.scanned ? 0 : 44, Math.min(260, list.contentHeight + 2))
         radius: 12
         color: DeckTheme.settingsCard
         border.color: DeckTheme.settingsCardBorder

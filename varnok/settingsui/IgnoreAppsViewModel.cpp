@@ -2,7 +2,9 @@
 
 #include "settings/AppSettings.h"
 
+#include <QFutureWatcher>
 #include <QVariantMap>
+#include <QtConcurrent/QtConcurrentRun>
 
 IgnoreAppsViewModel::IgnoreAppsViewModel(AppSettings& settings, InstalledAppScanner& scanner,
                                          InstalledAppScanner::DesktopFileChooser chooser, QObject* parent)
@@ -29,8 +31,17 @@ QVariantList IgnoreAppsViewModel::apps() const
 
 void IgnoreAppsViewModel::scan()
 {
-    m_detected = m_scanner.scanSensitiveApps();
-    Q_EMIT appsChanged();
+    // Reading every desktop file of the system takes a moment: away from the window, which shows that it
+    // is scanning meanwhile.
+    auto* watcher = new QFutureWatcher<QList<DetectedApp>>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        m_detected = watcher->result();
+        Q_EMIT appsChanged();
+    });
+    watcher->setFuture(QtConcurrent::run([&scanner = m_scanner, ignored = m_settings.ignoredAppBundleIDs()] {
+        return scanner.scanSensitiveApps(ignored);
+    }));
 }
 
 void IgnoreAppsViewModel::setIgnored(const QString& bundleID, bool ignored)

@@ -135,7 +135,7 @@ Column {
             SettingRow {
                 width: parent.width
                 title: "Share Anonymous Usage Analytics"
-                subtitle: "Sends anonymous event counts (app launches, action types) to TelemetryDeck. Clipboard content is never sent."
+                subtitle: "Sends anonymous event counts (app launches, action types) to " + (page.viewModel ? page.viewModel.analyticsHost : "") + ". Clipboard content is never sent."
                 IOSSwitch {
                     checked: page.settings ? page.settings.sendAnonymousAnalytics : false
                     onToggled: page.settings.sendAnonymousAnalytics = checked

@@ -45,6 +45,8 @@ class SettingsWindowViewModel : public QObject {
     Q_PROPERTY(QVariantList desktopFeatures READ desktopFeatures CONSTANT)
     // What the desktop lacks while varnok cannot type into other applications.
     Q_PROPERTY(QString autoPasteMissing READ autoPasteMissing CONSTANT)
+    // The host that anonymous analytics go to, as configured.
+    Q_PROPERTY(QString analyticsHost READ analyticsHost CONSTANT)
 
 public:
     struct Actions {
@@ -80,6 +82,9 @@ public:
         m_desktopFeatures = features;
     }
     const QString& autoPasteMissing() const { return m_autoPasteMissing; }
+    const QString& analyticsHost() const { return m_analyticsHost; }
+    // Set once, before the view is given this model.
+    void setAnalyticsHost(const QString& host) { m_analyticsHost = host; }
     void setAutoPasteMissing(const QString& text) { m_autoPasteMissing = text; }
     StatisticsViewModel* statistics() const { return m_statistics; }
     void setStatistics(StatisticsViewModel* model) { m_statistics = model; }
@@ -114,5 +119,6 @@ private:
     QString m_desktopSession;
     QVariantList m_desktopFeatures;
     QString m_autoPasteMissing;
+    QString m_analyticsHost;
     Actions m_actions;
 };

@@ -58,6 +58,29 @@ UpdateStatusViewModel::StatusLine UpdateStatusViewModel::statusLine(const Update
     return {};
 }
 
+QString UpdateStatusViewModel::howToUpdate() const
+{
+    if (m_updates.updatesItself() || m_updates.status().kind != UpdateCheckStatus::Kind::updateAvailable) {
+        return {};
+    }
+    if (m_updates.installedBySystem()) {
+        return QStringLiteral("Install it with your system's package manager (for example Software Updates, "
+                              "or \"sudo apt upgrade varnok\" in a terminal).");
+    }
+    return QStringLiteral("This build does not update itself: get the new release from %1.")
+        .arg(downloadPage());
+}
+
+QString UpdateStatusViewModel::downloadPage() const
+{
+    if (m_updates.installedBySystem()) {
+        return {};
+    }
+    // The site that serves the feed also serves the releases.
+    const QUrl feed = m_updates.feedURL();
+    return feed.resolved(QUrl(QStringLiteral("/"))).toString();
+}
+
 void UpdateStatusViewModel::checkNow()
 {
     m_updates.checkForUpdates(true);

@@ -30,6 +30,12 @@ class UpdateStatusViewModel : public QObject {
     // False where the system's package manager updates varnok: the pages offer no "Update Now" and say so.
     Q_PROPERTY(bool updatesItself READ updatesItself CONSTANT)
     Q_PROPERTY(QString packageManagerNote READ packageManagerNote CONSTANT)
+    // Where no "Update Now" is offered, how to get a newer release that is available.
+    Q_PROPERTY(QString howToUpdate READ howToUpdate NOTIFY changed)
+    // The page a build that is not the system's own gets newer releases from; empty for the system's.
+    Q_PROPERTY(QString downloadPage READ downloadPage CONSTANT)
+    // The host the daily check asks, as configured.
+    Q_PROPERTY(QString checkHost READ checkHost CONSTANT)
 
 public:
     explicit UpdateStatusViewModel(UpdateManager& updates, QObject* parent = nullptr);
@@ -58,8 +64,13 @@ public:
     bool updatesItself() const { return m_updates.updatesItself(); }
     QString packageManagerNote() const
     {
-        return QStringLiteral("Updates come from your system's package manager.");
+        return m_updates.installedBySystem()
+                   ? QStringLiteral("Updates come from your system's package manager.")
+                   : QStringLiteral("This build of varnok does not update itself.");
     }
+    QString howToUpdate() const;
+    QString downloadPage() const;
+    QString checkHost() const { return m_updates.feedURL().host(); }
 
     Q_INVOKABLE void checkNow();
     Q_INVOKABLE void updateNow();

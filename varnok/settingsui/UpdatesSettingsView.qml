@@ -118,6 +118,25 @@ Column {
                         text: DeckTheme.symbol("sparkles") + "  Update Now (v" + (page.updates ? page.updates.releaseVersion : "") + ")"
                         onClicked: page.updates.updateNow()
                     }
+                    // Where varnok does not update itself: how to get the new release, and where from.
+                    ThemeText {
+                        objectName: "updatesHowTo"
+                        visible: page.kind === "updateAvailable" && !page.updates.updatesItself
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        width: Math.min(implicitWidth, page.width - 60)
+                        horizontalAlignment: Text.AlignHCenter
+                        wrapMode: Text.WordWrap
+                        text: page.updates ? page.updates.howToUpdate : ""
+                        font.pixelSize: 11
+                        color: DeckTheme.textSecondary
+                    }
+                    PlainButton {
+                        objectName: "updatesDownloadPage"
+                        visible: page.kind === "updateAvailable" && !page.updates.updatesItself && page.updates.downloadPage !== ""
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        text: "Open Download Page"
+                        onClicked: Qt.openUrlExternally(page.updates.downloadPage)
+                    }
                     ProgressBar {
                         visible: page.kind === "downloading"
                         anchors.horizontalCenter: parent.horizontalCenter

@@ -30,6 +30,7 @@ AppStatisticsManager::AppStatisticsManager(UserDefaults& defaults, QObject* pare
     if (m_defaults.contains(StatisticsKeys::recordPayloadTitle)) {
         m_recordPayloadTitle = m_defaults.stringForKey(StatisticsKeys::recordPayloadTitle);
     }
+    m_recordClipID = QUuid::fromString(m_defaults.stringForKey(StatisticsKeys::recordPayloadClipID));
     m_recordPayloadDate = m_defaults.dateForKey(StatisticsKeys::recordPayloadDate);
     m_appCounts = fromVariant(m_defaults.object(StatisticsKeys::appCounts));
     m_hourlyDistribution = fromVariant(m_defaults.object(StatisticsKeys::hourlyDistribution));
@@ -71,35 +72,42 @@ QString AppStatisticsManager::keyForDate(const QDateTime& time)
 
 void AppStatisticsManager::clipDeleted(const DeckItem& item)
 {
-    if (m_recordPayloadTitle == defaultRecordTitle || item.payloadSizeBytes() != m_recordPayloadBytes ||
-        recordTitle(item) != m_recordPayloadTitle) {
+    if (m_recordClipID.isNull() || item.id() != m_recordClipID) {
         return;
     }
-    m_recordPayloadTitle = defaultRecordTitle;
-    write(StatisticsKeys::recordPayloadTitle, m_recordPayloadTitle);
+    m_recordClipID = QUuid();
+    m_recordClipTitle.clear();
+    m_defaults.remove(StatisticsKeys::recordPayloadClipID);
+    Q_EMIT changed();
+}
+
+QString AppStatisticsManager::kindTitle(const QString& kindRaw)
+{
+    QString kind = kindRaw;
+    if (!kind.isEmpty()) {
+        kind[0] = kind[0].toUpper();
+    }
+    return kind + QStringLiteral(" Attachment");
 }
 
 QString AppStatisticsManager::recordTitle(const DeckItem& item)
 {
-    QString title = DeckItem::prefixOfCharacters(item.previewText(), 42).trimmed();
-    if (title.isEmpty()) {
-        QString kind = item.kindRaw();
-        if (!kind.isEmpty()) {
-            kind[0] = kind[0].toUpper();
-        }
-        title = kind + QStringLiteral(" Attachment");
-    }
-    return title;
+    const QString title = DeckItem::prefixOfCharacters(item.previewText(), 42).trimmed();
+    return title.isEmpty() ? kindTitle(item.kindRaw()) : title;
 }
 
 void AppStatisticsManager::setRecord(const DeckItem& item)
 {
     m_recordPayloadBytes = item.payloadSizeBytes();
     m_recordPayloadDate = item.createdAt();
-    m_recordPayloadTitle = recordTitle(item);
+    m_recordPayloadTitle = kindTitle(item.kindRaw());
+    m_recordClipTitle = recordTitle(item);
+    m_recordClipID = item.id();
     write(StatisticsKeys::recordPayloadBytes, m_recordPayloadBytes);
     write(StatisticsKeys::recordPayloadDate, *m_recordPayloadDate);
     write(StatisticsKeys::recordPayloadTitle, m_recordPayloadTitle);
+    write(StatisticsKeys::recordPayloadKind, item.kindRaw());
+    write(StatisticsKeys::recordPayloadClipID, m_recordClipID.toString(QUuid::WithoutBraces));
 }
 
 void AppStatisticsManager::recordNewCopy(const DeckItem& item)
@@ -121,6 +129,33 @@ void AppStatisticsManager::recordNewPaste()
 
 void AppStatisticsManager::seedFromExistingDatabase(const DeckItemList& items)
 {
+    // The record's own clip, when still there, titles it again. A settings file of an earlier version holds
+    // the clip's text as the title: its clip is found by size and text, and the text leaves the file.
+    const bool legacyTitle = !m_defaults.contains(StatisticsKeys::recordPayloadKind) &&
+                             m_recordPayloadTitle != defaultRecordTitle && m_recordPayloadBytes > 0;
+    if (!m_recordClipID.isNull() || legacyTitle) {
+        const auto record = std::find_if(items.cbegin(), items.cend(), [&](const DeckItemPtr& item) {
+            return m_recordClipID.isNull() ? item->payloadSizeBytes() == m_recordPayloadBytes &&
+                                                 recordTitle(*item) == m_recordPayloadTitle
+                                           : item->id() == m_recordClipID;
+        });
+        if (record != items.cend()) {
+            m_recordClipID = (*record)->id();
+            m_recordClipTitle = recordTitle(**record);
+            if (legacyTitle) {
+                m_recordPayloadTitle = kindTitle((*record)->kindRaw());
+                write(StatisticsKeys::recordPayloadKind, (*record)->kindRaw());
+                write(StatisticsKeys::recordPayloadClipID, m_recordClipID.toString(QUuid::WithoutBraces));
+            }
+        } else {
+            m_recordClipID = QUuid();
+            m_defaults.remove(StatisticsKeys::recordPayloadClipID);
+            if (legacyTitle) {
+                m_recordPayloadTitle = defaultRecordTitle;
+            }
+        }
+        write(StatisticsKeys::recordPayloadTitle, m_recordPayloadTitle);
+    }
     if (items.isEmpty()) {
         return;
     }

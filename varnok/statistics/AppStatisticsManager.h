@@ -37,6 +37,10 @@ inline const QString totalPastesCount = QStringLiteral("varnok.stats.totalPastes
 inline const QString recordPayloadBytes = QStringLiteral("varnok.stats.recordPayloadBytes");
 inline const QString recordPayloadTitle = QStringLiteral("varnok.stats.recordPayloadTitle");
 inline const QString recordPayloadDate = QStringLiteral("varnok.stats.recordPayloadDate");
+// The record's clip and kind: its title is the clip's own text only while that clip is in the history, and
+// that text never goes into the settings file.
+inline const QString recordPayloadClipID = QStringLiteral("varnok.stats.recordPayloadClipID");
+inline const QString recordPayloadKind = QStringLiteral("varnok.stats.recordPayloadKind");
 inline const QString appCounts = QStringLiteral("varnok.stats.appCounts");
 inline const QString hourlyDistribution = QStringLiteral("varnok.stats.hourlyDistribution");
 } // namespace StatisticsKeys
@@ -54,7 +58,11 @@ public:
     qint64 totalCopiesCount() const { return m_totalCopiesCount; }
     qint64 totalPastesCount() const { return m_totalPastesCount; }
     qint64 recordPayloadBytes() const { return m_recordPayloadBytes; }
-    QString recordPayloadTitle() const { return m_recordPayloadTitle; }
+    // The record clip's first characters while it is in the history, else its kind ("Text Attachment").
+    QString recordPayloadTitle() const
+    {
+        return m_recordClipTitle.isEmpty() ? m_recordPayloadTitle : m_recordClipTitle;
+    }
     std::optional<QDateTime> recordPayloadDate() const { return m_recordPayloadDate; }
     QMap<QString, qint64> appCounts() const { return m_appCounts; }
     QMap<QString, qint64> hourlyDistribution() const { return m_hourlyDistribution; }
@@ -67,8 +75,8 @@ public:
     static QString keyForDate(const QDateTime& time);
     int daysOnDuty() const;
     QString recordPayloadFormatted() const;
-    // A clip was deleted: when it is the one the record names, its text goes from the settings file (the
-    // record keeps its size and date).
+    // A clip was deleted: when it is the one the record names, the record is titled by its kind from now on
+    // (it keeps its size and date).
     void clipDeleted(const DeckItem& item);
     std::optional<TopAppStat> topApplication() const;
     QList<AppShare> topAppsBreakdown() const;
@@ -81,6 +89,7 @@ Q_SIGNALS:
 
 private:
     static QString recordTitle(const DeckItem& item);
+    static QString kindTitle(const QString& kindRaw);
     void setRecord(const DeckItem& item);
     void write(const QString& key, const QVariant& value);
     static QVariantMap toVariant(const QMap<QString, qint64>& map);
@@ -91,7 +100,9 @@ private:
     qint64 m_totalCopiesCount = 0;
     qint64 m_totalPastesCount = 0;
     qint64 m_recordPayloadBytes = 0;
-    QString m_recordPayloadTitle = defaultRecordTitle;
+    QString m_recordPayloadTitle = defaultRecordTitle; // as stored: never a clip's text
+    QString m_recordClipTitle;                         // in memory only, while the clip is there
+    QUuid m_recordClipID;
     std::optional<QDateTime> m_recordPayloadDate;
     QMap<QString, qint64> m_appCounts;
     QMap<QString, qint64> m_hourlyDistribution;

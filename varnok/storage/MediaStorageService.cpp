@@ -438,24 +438,34 @@ QFuture<void> MediaStorageService::deleteFilesInBackground(const QStringList& na
     });
 }
 
-QFuture<int> MediaStorageService::sweepUnreferenced(QSet<QString> referenced, const QDateTime& notAfter)
+QFuture<int> MediaStorageService::sweepUnreferenced(QSet<QString> referenced, const QDateTime& notAfter,
+                                                    NamedElsewhere namedElsewhere)
 {
-    return QtConcurrent::run(
-        &m_fileThread, [folder = m_mediaDirectory, referenced = std::move(referenced), notAfter] {
-            int removed = 0;
-            QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks);
-            while (it.hasNext()) {
-                it.next();
-                const QFileInfo info = it.fileInfo();
-                if (referenced.contains(info.fileName()) || info.lastModified() >= notAfter) {
-                    continue;
-                }
-                if (::unlink(QFile::encodeName(info.filePath()).constData()) == 0) {
-                    ++removed;
-                }
+    return QtConcurrent::run(&m_fileThread, [folder = m_mediaDirectory, referenced = std::move(referenced),
+                                             notAfter, namedElsewhere = std::move(namedElsewhere)]() mutable {
+        // A file that a backup still names is the only copy of that clip's content once the backup is
+        // restored.
+        if (namedElsewhere) {
+            const auto elsewhere = namedElsewhere();
+            if (!elsewhere) {
+                return 0;
             }
-            return removed;
-        });
+            referenced.unite(*elsewhere);
+        }
+        int removed = 0;
+        QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+        while (it.hasNext()) {
+            it.next();
+            const QFileInfo info = it.fileInfo();
+            if (referenced.contains(info.fileName()) || info.lastModified() >= notAfter) {
+                continue;
+            }
+            if (::unlink(QFile::encodeName(info.filePath()).constData()) == 0) {
+                ++removed;
+            }
+        }
+        return removed;
+    });
 }
 
 qint64 MediaStorageService::calculateTotalMediaSize() const

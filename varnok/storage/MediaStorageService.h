@@ -76,8 +76,11 @@ public:
     // Deletes many files away from the calling thread.
     QFuture<void> deleteFilesInBackground(const QStringList& names);
     // Deletes, away from the calling thread, every file of the media folder that is not named in
-    // `referenced` and was last modified before `notAfter`; the future gives how many went.
-    QFuture<int> sweepUnreferenced(QSet<QString> referenced, const QDateTime& notAfter);
+    // `referenced` nor by `namedElsewhere` (asked on that thread; nothing there means it cannot tell, and no
+    // file goes) and was last modified before `notAfter`; the future gives how many went.
+    using NamedElsewhere = std::function<std::optional<QSet<QString>>()>;
+    QFuture<int> sweepUnreferenced(QSet<QString> referenced, const QDateTime& notAfter,
+                                   NamedElsewhere namedElsewhere = {});
     // Waits for the background deletions.
     void waitForBackgroundWork();
     // Clips whose files wait for space.

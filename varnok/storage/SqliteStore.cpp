@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -218,25 +219,33 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const QString& path, QString* err
     if (code) {
         *code = 0;
     }
-    // Create the file ourselves so it is owner-only from the start; SQLite gives the -wal and -shm
-    // companions the same permissions.
+    // No descriptor of our own on the store file, not even for a moment: closing any descriptor of a file
+    // drops every POSIX lock the process holds on it, those of SQLite's connections (another thread may be
+    // reading the history) included. SQLite creates the file; a new one is made owner-only before anything
+    // is written to it, and SQLite gives the -wal and -shm companions the file's permissions.
     const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        if (error) {
-            *error = QStringLiteral("cannot create the store file");
-        }
-        return nullptr;
-    }
-    ::close(fd);
+    struct stat before {};
+    const bool existed = ::stat(native.constData(), &before) == 0;
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(native.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
-        SQLITE_OK) {
+    if (sqlite3_open_v2(native.constData(), &db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK) {
         if (error) {
-            *error = QString::fromUtf8(sqlite3_errmsg(db));
+            *error =
+                db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("cannot create the store file");
         }
         sqlite3_close_v2(db);
         return nullptr;
+    }
+    // SQLite has created the file, empty, with the process's default permissions.
+    if (!existed) {
+        if (::chmod(native.constData(), 0600) != 0) {
+            if (error) {
+                *error = QStringLiteral("cannot make the store file private");
+            }
+            sqlite3_close_v2(db);
+            return nullptr;
+        }
     }
     return prepare(db, false, path, error, busy, openTimeoutMs, code, schema, schemaMissing, integrity);
 }
@@ -792,6 +801,45 @@ QString SqliteStore::removeRows(const QString& path, const QStringList& ids)
     }
     sqlite3_close_v2(db);
     return error;
+}
+
+std::optional<QSet<QString>> SqliteStore::mediaNames(const QString& path)
+{
+    if (!QFileInfo::exists(path)) {
+        return QSet<QString>();
+    }
+    const ReadConnection connection(path);
+    if (!connection.db) {
+        return std::nullopt;
+    }
+    // A file that is no database (or is locked) fails on its first read: what it names is unknown. A
+    // database without our tables names nothing.
+    {
+        Statement probe(connection.db, "SELECT count(*) FROM sqlite_master");
+        if (!probe.ok() || probe.step() != SQLITE_ROW) {
+            return std::nullopt;
+        }
+    }
+    if (!holdsSchema(connection.db)) {
+        return QSet<QString>();
+    }
+    Statement names(connection.db,
+                    "SELECT payloadFilename FROM DeckItem WHERE payloadFilename IS NOT NULL "
+                    "UNION SELECT thumbnailFilename FROM DeckItem WHERE thumbnailFilename IS NOT NULL "
+                    "UNION SELECT urlHeroImageFilename FROM DeckItem "
+                    "WHERE urlHeroImageFilename IS NOT NULL");
+    if (!names.ok()) {
+        return std::nullopt;
+    }
+    QSet<QString> found;
+    int step = SQLITE_ROW;
+    while ((step = names.step()) == SQLITE_ROW) {
+        found.insert(names.text(0));
+    }
+    if (step != SQLITE_DONE) {
+        return std::nullopt;
+    }
+    return found;
 }
 
 void SqliteStore::finishRemovals()

@@ -64,6 +64,9 @@ public:
     // Deletes the clips with these ids (as stored) from the file at `path`, overwriting their cells, through
     // a connection of its own (any thread); the error, empty on success.
     static QString removeRows(const QString& path, const QStringList& ids);
+    // The media file names that the clips of the store at `path` name, through a read-only connection of
+    // its own (any thread); an empty set for a missing file, nothing when the file cannot be read.
+    static std::optional<QSet<QString>> mediaNames(const QString& path);
     // Moves everything from the store's log into its main file and empties the log, through a connection of
     // its own (any thread).
     static bool truncateLog(const QString& storePath, QString* error);

@@ -138,6 +138,42 @@ QStringList StoreContainer::generationsWithClips() const
     return found;
 }
 
+std::optional<StoreContainer::MissingStore> StoreContainer::missingStoreWithBackup() const
+{
+    if (QFile::exists(m_paths.store) || QFile::exists(m_paths.legacyStore)) {
+        return std::nullopt;
+    }
+    for (const QString& generation : generationsWithClips()) {
+        if (const auto census = SqliteStore::census(generation)) {
+            return MissingStore{generation, QFileInfo(generation).lastModified(), census->clips};
+        }
+    }
+    return std::nullopt;
+}
+
+bool StoreContainer::restoreMissingStore(const MissingStore& missing)
+{
+    makePrivateFolder(m_paths.dataFolder);
+    if (QFile::exists(m_paths.store) || !restoreBackup(missing.generation)) {
+        return false;
+    }
+    qCWarning(lcStore) << "the missing clip history was restored from" << missing.generation;
+    return true;
+}
+
+std::optional<QSet<QString>> StoreContainer::mediaNamedByBackups(const Paths& paths)
+{
+    QSet<QString> named;
+    for (const QString& generation : {paths.backup, paths.previousBackup}) {
+        const auto names = SqliteStore::mediaNames(generation);
+        if (!names) {
+            return std::nullopt;
+        }
+        named.unite(*names);
+    }
+    return named;
+}
+
 StoreContainer::Outcome StoreContainer::setup(int busyWaitMs)
 {
     makePrivateFolder(m_paths.dataFolder);

@@ -68,6 +68,17 @@ public:
     // Whether this launch should replace the backup: a store that was there before opened and passed its
     // check. The application does so once the start-up pruning is done.
     bool shouldRefreshBackup() const { return m_outcome == Outcome::Opened && m_openedExisting; }
+    // Before setup(): the store file is missing while a backup generation holds clips (the history was
+    // deleted or moved by something other than varnok). The newest such generation, when it was taken and
+    // how many clips it holds; nothing in any other case.
+    struct MissingStore {
+        QString generation;
+        QDateTime taken;
+        qint64 clips = 0;
+    };
+    std::optional<MissingStore> missingStoreWithBackup() const;
+    // Puts a copy of that generation where the store belongs, before setup(); false when it could not.
+    bool restoreMissingStore(const MissingStore& missing);
     // Replaces the backup with a copy of the open store, away from the calling thread; one copy at a time.
     // The backup it replaces becomes the previous generation when it holds clips. A store that holds no clip
     // never replaces a backup that holds some: the future then gives false and every file stays.
@@ -76,6 +87,9 @@ public:
     // backup). The backup then follows the store even when it is left with no clip.
     void scrubAfterDeletion();
     void waitForBackup();
+    // The media file names that any backup generation names (any thread); nothing when a backup cannot be
+    // read, for then nobody can tell which files are unreferenced.
+    static std::optional<QSet<QString>> mediaNamedByBackups(const Paths& paths);
 
 private:
     void moveAside();

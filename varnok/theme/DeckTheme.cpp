@@ -236,6 +236,42 @@ QString DeckTheme::symbolFont() const
     return Symbols::fontFamily;
 }
 
+namespace {
+// Characters drawn as emoji (pictographs, dingbats, flags, keycaps) and the ones that join or modify them.
+bool isEmojiPart(char32_t c)
+{
+    return (c >= 0x1F000 && c <= 0x1FAFF) || (c >= 0x2600 && c <= 0x27BF) || (c >= 0x2300 && c <= 0x23FF) ||
+           (c >= 0x2B00 && c <= 0x2BFF) || (c >= 0xE0020 && c <= 0xE007F) || c == 0xFE0F || c == 0x200D ||
+           c == 0x20E3 || c == 0x3030 || c == 0x303D || c == 0x3297 || c == 0x3299;
+}
+} // namespace
+
+QString DeckTheme::colorEmojiMarkup(const QString& text)
+{
+    QString out;
+    out.reserve(text.size() + 64);
+    bool inEmoji = false;
+    const QList<uint> codePoints = text.toUcs4();
+    for (qsizetype i = 0; i < codePoints.size(); ++i) {
+        const char32_t c = codePoints.at(i);
+        // A digit, "#" or "*" is an emoji only as a keycap (followed by U+FE0F U+20E3).
+        const bool keycapBase =
+            (c == u'#' || c == u'*' || (c >= u'0' && c <= u'9')) && i + 1 < codePoints.size() &&
+            (codePoints.at(i + 1) == 0x20E3 ||
+             (codePoints.at(i + 1) == 0xFE0F && i + 2 < codePoints.size() && codePoints.at(i + 2) == 0x20E3));
+        const bool emoji = keycapBase || isEmojiPart(c) || (inEmoji && c >= 0x1F3FB && c <= 0x1F3FF);
+        if (emoji != inEmoji) {
+            out += emoji ? QStringLiteral("<font face=\"Noto Color Emoji\">") : QStringLiteral("</font>");
+            inEmoji = emoji;
+        }
+        out += QString::fromUcs4(&c, 1).toHtmlEscaped();
+    }
+    if (inEmoji) {
+        out += QStringLiteral("</font>");
+    }
+    return out;
+}
+
 QString DeckTheme::shortcutText(quint32 modifiers, int keyCode) const
 {
     return KeyCodes::shortcutText(modifiers, quint16(keyCode));

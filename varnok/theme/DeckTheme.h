@@ -50,6 +50,7 @@ class DeckTheme : public QObject {
 
     Q_PROPERTY(QString interfaceFont READ interfaceFont CONSTANT)
     Q_PROPERTY(QString monospacedFont READ monospacedFont CONSTANT)
+    Q_PROPERTY(QString copiedTextFont READ copiedTextFont CONSTANT)
     Q_PROPERTY(QString symbolFont READ symbolFont CONSTANT)
     Q_PROPERTY(QString emojiFont READ emojiFont CONSTANT)
 
@@ -102,6 +103,9 @@ public:
     Q_INVOKABLE QString symbol(const QString& name) const;
     // A modifier-and-key text in the platform's names, e.g. "Ctrl+1".
     Q_INVOKABLE QString shortcutText(quint32 modifiers, int keyCode) const;
+    // A plain text as styled text whose emoji are set in the colour emoji font: left to the fallback,
+    // "⚡️" in a menu row comes in black from the first text font that has the plain character.
+    Q_INVOKABLE static QString colorEmojiMarkup(const QString& text);
 
     bool isLight() const;
     QColor textPrimary() const { return color(Role::textPrimary, isLight()); }
@@ -136,6 +140,10 @@ public:
 
     QString interfaceFont() const { return QStringLiteral("Inter"); }
     QString monospacedFont() const { return QStringLiteral("JetBrains Mono"); }
+    // Copied text in a fixed-width face shows exactly what was copied: a font without programming
+    // ligatures ("->" stays two characters, "!=" is no "≠"), so that text shaping can stay on and join
+    // emoji sequences, flags, skin tones and Arabic letters as every script needs.
+    QString copiedTextFont() const { return QStringLiteral("DejaVu Sans Mono"); }
     // Emoji are drawn from the colour emoji font by name: left to the fallback, one written with U+FE0F
     // (⚡️, ☕️, ❤️) would come in black from the first text font that has the plain character.
     QString emojiFont() const { return QStringLiteral("Noto Color Emoji"); }

@@ -30,7 +30,7 @@ constexpr std::pair<const char*, char16_t> table[] = {
     {"plus.circle.fill", 0xe147},                       // add_circle
     {"photo", 0xe3f4},                                  // image
     {"photo.badge.exclamationmark", 0xe3ad},            // broken_image
-    {"line.3.horizontal.decrease.circle.fill", 0xe152}, // filter_list
+    {"line.3.horizontal.decrease.circle.fill", 0xef4f}, // filter_alt: a filled funnel while a filter is on
     {"line.3.horizontal.decrease.circle", 0xe152},      // filter_list
     {"info.circle.fill", 0xe88e},                       // info
     {"eye.fill", 0xe8f4},                               // visibility
@@ -53,6 +53,7 @@ constexpr std::pair<const char*, char16_t> table[] = {
     {"paintpalette", 0xe40a},                           // palette
     {"chevron.down", 0xe5cf},                           // expand_more
     {"chevron.right", 0xe5cc},                          // chevron_right
+    {"chevron.left", 0xe5cb},                           // chevron_left
     {"textformat", 0xe262},                             // text_fields
     {"curlybraces", 0xead3},                            // data_object
     {"folder", 0xe2c7},                                 // folder

@@ -199,6 +199,9 @@ UpdateManager::Options UpdateManager::Options::fromBuild()
         .currentVersion = version.isEmpty() ? QStringLiteral("1.2.0") : version,
         .publicKey = QByteArray::fromBase64(QByteArray(BuildInfo::updatePublicKey)),
         .installedBundlePath = bundleOfExecutable(QCoreApplication::applicationFilePath()),
+        .installedBySystem =
+            QCoreApplication::applicationFilePath().startsWith(QLatin1String("/usr/")) &&
+            !QCoreApplication::applicationFilePath().startsWith(QLatin1String("/usr/local/")),
         .terminate = [] { QCoreApplication::quit(); },
     };
 }

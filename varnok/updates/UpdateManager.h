@@ -125,6 +125,8 @@ public:
         QByteArray publicKey;
         // The bundle to replace; empty when the running program is not inside one.
         QString installedBundlePath;
+        // Whether the system's package manager installed this copy (it runs from the system's own folders).
+        bool installedBySystem = false;
         // Ends this process after the relaunch has been started.
         std::function<void()> terminate;
         // Copies the new bundle into place; the file system's copy when empty.
@@ -152,6 +154,7 @@ public:
     {
         return !m_options.publicKey.isEmpty() && !m_options.installedBundlePath.isEmpty();
     }
+    bool installedBySystem() const { return m_options.installedBySystem; }
     // The code of the last installation failure in the update domain; 0 for the system's own errors.
     int lastErrorCode() const { return m_lastErrorCode; }
 

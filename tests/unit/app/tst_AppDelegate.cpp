@@ -1,5 +1,6 @@
 #include "StoreSupport.h"
 #include "TestSupport.h"
+#include "app/AlertPresenter.h"
 #include "app/AppDelegate.h"
 #include "app/AppLogo.h"
 #include "app/InstanceGuard.h"
@@ -20,6 +21,8 @@
 
 #include <QDirIterator>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QQuickItem>
 #include <QQuickWidget>
 #include <QSystemTrayIcon>
@@ -256,6 +259,46 @@ private Q_SLOTS:
                  qPrintable(f.notices->shown.first().body));
     }
 
+    // A missing history file beside a backup that holds clips is said once, with the backup's time and
+    // clip count; only "Restore" brings the clips back, and "Start Empty" keeps the backup as it is.
+    void missingStoreAsksBeforeRestoring_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("Restore") << 0;
+        QTest::newRow("Start Empty") << 1;
+    }
+    void missingStoreAsksBeforeRestoring()
+    {
+        QFETCH(int, answer);
+        {
+            AppFixture f(true, answer);
+            const QString support = f.folder.filePath(QStringLiteral("support"));
+            const auto paths = StoreContainer::pathsFor(support);
+            storeEarlierClip(support, QStringLiteral("kept"), QStringLiteral("kept in the backup"));
+            {
+                StoreContainer second(support);
+                second.setup();
+                second.refreshBackup().waitForFinished();
+            }
+            for (const char* suffix : {"", "-wal", "-shm"}) {
+                QFile::remove(paths.store + QLatin1String(suffix));
+            }
+            f.delegate->applicationDidFinishLaunching();
+            QCOMPARE(f.alerts->shown.size(), 1);
+            QCOMPARE(f.alerts->shown.first().title, AppDelegate::storeMissingAlertTitle);
+            QVERIFY2(f.alerts->shown.first().informativeText.contains(u"holds 1 clip."),
+                     qPrintable(f.alerts->shown.first().informativeText));
+            QCOMPARE(f.alerts->shown.first().buttons, (QStringList{"Restore", "Start Empty"}));
+            QTRY_COMPARE(f.delegate->deck().items().size(), answer == 0 ? 1 : 0);
+            QCOMPARE(SqliteStore::census(paths.backup)->clips, 1);
+            f.delegate->quit();
+            f.delegate.reset();
+            // Said once: the next start finds a history file (restored or new) and asks nothing.
+            QVERIFY(!StoreContainer(support).missingStoreWithBackup());
+            QCOMPARE(SqliteStore::census(paths.backup)->clips, 1);
+        }
+    }
+
     // A clip deleted right before a quit (the scrub is still waiting) leaves no trace in the backups.
     void deletionJustBeforeQuitIsScrubbed()
     {
@@ -276,6 +319,84 @@ private Q_SLOTS:
             QVERIFY(file.open(QIODevice::ReadOnly));
             QVERIFY2(!file.readAll().contains(secret), qPrintable(file.fileName()));
         }
+    }
+
+    // Clips that retention prunes at launch leave no trace in the store, its log or either backup, whether
+    // the history is read at once or its older part after the newest clips.
+    void prunedAtLaunchLeaveNoTrace_data()
+    {
+        QTest::addColumn<int>("recentClips");
+        QTest::newRow("short history") << 3;
+        QTest::newRow("long history") << int(DeckCacheManager::firstPageSize) + 20;
+    }
+    void prunedAtLaunchLeaveNoTrace()
+    {
+        QFETCH(int, recentClips);
+        const QByteArray secret = "hunter2-forty-days-old";
+        auto f = std::make_unique<AppFixture>();
+        const QString folder = f->folder.filePath(QStringLiteral("support"));
+        const auto paths = StoreContainer::pathsFor(folder);
+        {
+            StoreContainer earlier(folder);
+            earlier.setup();
+            const QDateTime now = QDateTime::currentDateTimeUtc();
+            earlier.store()->insert(
+                std::make_shared<DeckItem>(DeckItem::Attributes{.id = QUuid::createUuid(),
+                                                                .contentHash = QStringLiteral("old"),
+                                                                .previewText = QString::fromUtf8(secret),
+                                                                .rawText = QString::fromUtf8(secret),
+                                                                .createdAt = now.addDays(-40)}));
+            for (int i = 0; i < recentClips; ++i) {
+                earlier.store()->insert(std::make_shared<DeckItem>(
+                    DeckItem::Attributes{.id = QUuid::createUuid(),
+                                         .contentHash = QStringLiteral("recent %1").arg(i),
+                                         .previewText = QStringLiteral("recent %1").arg(i),
+                                         .createdAt = now.addSecs(-i)}));
+            }
+            QVERIFY(earlier.store()->save());
+        }
+        // Two launches before: the backup and the previous one both hold the old clip.
+        for (int i = 0; i < 2; ++i) {
+            StoreContainer earlier(folder);
+            earlier.setup();
+            earlier.refreshBackup().waitForFinished();
+        }
+        QCOMPARE(SqliteStore::census(paths.previousBackup)->clips, recentClips + 1);
+
+        f->delegate->applicationDidFinishLaunching();
+        QTRY_COMPARE(f->delegate->deck().items().size(), recentClips);
+        // The scrub runs a few seconds after the deletion, on its own.
+        QTRY_COMPARE_WITH_TIMEOUT(
+            SqliteStore::census(paths.previousBackup).value_or(SqliteStore::Census{}).clips, recentClips,
+            15000);
+        f->delegate->quit();
+        f->delegate.reset();
+        QDirIterator it(paths.dataFolder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile file(it.next());
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QVERIFY2(!file.readAll().contains(secret), qPrintable(file.fileName()));
+        }
+    }
+
+    // An alert waits for its answer without blocking the application's other windows (the tray menu).
+    void alertBlocksNoOtherWindow()
+    {
+        WidgetAlertPresenter presenter;
+        Qt::WindowModality modality = Qt::ApplicationModal;
+        QTimer::singleShot(0, this, [&] {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible()) {
+                    modality = box->windowModality();
+                    box->buttons().constFirst()->click();
+                }
+            }
+        });
+        QCOMPARE(presenter.runModal(Alert{QStringLiteral("Title"),
+                                          QStringLiteral("Text"),
+                                          {QStringLiteral("OK"), QStringLiteral("Later")}}),
+                 0);
+        QCOMPARE(modality, Qt::WindowModal);
     }
 
     // One instance per user; a folder for the lock that is not the user's own is refused, not trusted.

@@ -178,6 +178,37 @@ private Q_SLOTS:
         QTest::newRow("plain text after the mark") << QStringLiteral("au") << decomposed << true;
         QTest::newRow("a later match without a mark")
             << QStringLiteral("e") << QStringLiteral("Cafe\u0301 and tea") << true;
+        // Every script: the same normalisation of query and text, case folded, diacritics kept.
+        const QString hangulDecomposed = QStringLiteral("\u1112\u1161\u11AB\u1100\u1173\u11AF"); // 한글
+        QTest::newRow("decomposed Hangul finds itself") << hangulDecomposed << hangulDecomposed << true;
+        QTest::newRow("composed Hangul, decomposed text")
+            << QStringLiteral("\uD55C\uAE00") << hangulDecomposed << true;
+        QTest::newRow("decomposed Hangul, composed text")
+            << QStringLiteral("\u1112\u1161\u11AB") << QStringLiteral("\uD55C\uAE00 text") << true;
+        QTest::newRow("Hangul syllable without its last consonant")
+            << QStringLiteral("\uD558") << QStringLiteral("\uD55C\uAE00") << false;
+        QTest::newRow("compatibility ideograph finds itself")
+            << QStringLiteral("\uF900\u5B57") << QStringLiteral("\uF900\u5B57 note") << true;
+        QTest::newRow("unified ideograph, compatibility text")
+            << QStringLiteral("\u8C48") << QStringLiteral("\uF900 note") << true;
+        QTest::newRow("ASCII, Kelvin sign in the text")
+            << QStringLiteral("300 k") << QStringLiteral("300 \u212A") << true;
+        QTest::newRow("ASCII, Greek question mark in the text")
+            << QStringLiteral("a;b") << QStringLiteral("a\u037Eb") << true;
+        QTest::newRow("Kelvin sign, ASCII text")
+            << QStringLiteral("\u212A") << QStringLiteral("300 k") << true;
+        QTest::newRow("Hindi finds itself")
+            << QStringLiteral("\u0928\u092E\u0938\u094D\u0924\u0947")
+            << QStringLiteral("\u0928\u092E\u0938\u094D\u0924\u0947 \u0926\u0941\u0928\u093F\u092F\u093E")
+            << true;
+        QTest::newRow("Hindi with a nukta, composed query")
+            << QStringLiteral("\u0929") << QStringLiteral("\u0928\u093C") << true;
+        QTest::newRow("Hindi, no match") << QStringLiteral("\u0915\u0916")
+                                         << QStringLiteral("\u0928\u092E\u0938\u094D\u0924\u0947") << false;
+        QTest::newRow("marks out of order")
+            << QStringLiteral("a\u0323\u0302") << QStringLiteral("xa\u0302\u0323y") << true;
+        QTest::newRow("mark after a surrogate pair")
+            << QStringLiteral("\U0001D400") << QStringLiteral("\U0001D400\u0301") << true;
     }
     void searchComparesComposedForms()
     {

@@ -10,7 +10,9 @@
 #include "storage/MemoryStoreContext.h"
 #include "theme/DeckTheme.h"
 
+#include <QGlyphRun>
 #include <QQuickItem>
+#include <QTextLayout>
 #include <QtTest>
 
 namespace {
@@ -327,6 +329,59 @@ private Q_SLOTS:
         QCOMPARE(f.model->keyCapText(8), QStringLiteral("Ctrl+9"));
     }
 
+    // Text and code cards shape every script (emoji sequences, flags, skin tones, joined Arabic letters)
+    // and draw no programming ligature: "->" is the same two glyphs as "-" and ">" apart.
+    void cardsShapeEveryScriptWithoutLigatures_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("glyphs");
+        QTest::newRow("family") << QStringLiteral("👨‍👩‍👧‍👦") << 1;
+        QTest::newRow("flag") << QStringLiteral("🇫🇷") << 1;
+        QTest::newRow("skin tone") << QStringLiteral("👍🏽") << 1;
+        QTest::newRow("Arabic") << QStringLiteral("بيت") << -1; // joined: not the letters' isolated forms
+        QTest::newRow("arrow") << QStringLiteral("->") << 0;    // 0: the same glyphs as apart
+        QTest::newRow("not equal") << QStringLiteral("!=") << 0;
+        QTest::newRow("fat arrow") << QStringLiteral("=>") << 0;
+        QTest::newRow("equality") << QStringLiteral("===") << 0;
+    }
+    void cardsShapeEveryScriptWithoutLigatures()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, glyphs);
+        ViewFixture f;
+        f.copy(text, DeckItemKind::text);
+        f.copy(QStringLiteral("int main() { return 0; }"), DeckItemKind::code);
+        QVERIFY(QTest::qWaitForWindowExposed(&f.panel));
+        QTRY_COMPARE(f.all("cardText").size(), 2);
+        const auto glyphIds = [](const QString& string, const QFont& font) {
+            QTextLayout layout(string, font);
+            layout.beginLayout();
+            layout.createLine();
+            layout.endLayout();
+            QList<quint32> ids;
+            for (const QGlyphRun& run : layout.glyphRuns()) {
+                ids += run.glyphIndexes();
+            }
+            return ids;
+        };
+        for (QQuickItem* body : f.all("cardText")) {
+            const QFont font = body->property("font").value<QFont>();
+            const QList<quint32> together = glyphIds(text, font);
+            QList<quint32> apart;
+            for (const QChar c : text) {
+                apart += glyphIds(QString(c), font);
+            }
+            if (glyphs > 0) {
+                QCOMPARE(together.size(), glyphs);
+            } else if (glyphs == 0) {
+                QCOMPARE(together, apart);
+            } else {
+                QCOMPARE(together.size(), apart.size());
+                QVERIFY(together != apart);
+            }
+        }
+    }
+
     void topBarLabelsAndCounts()
     {
         ViewFixture f;
@@ -435,6 +490,49 @@ private Q_SLOTS:
         QTest::keyClick(&f.panel, Qt::Key_Escape);
         QTRY_VERIFY(!f.bar->showingNewBoardSheet());
         QCOMPARE(f.hides, 0);
+    }
+
+    // With twelve boards the chips overflow and the button sits at the right edge: the form stays inside
+    // the drawer, and its last colour and "Create Board" can be clicked.
+    void newBoardFormStaysInsideWithManyBoards()
+    {
+        ViewFixture f;
+        f.copy(QStringLiteral("one"));
+        for (int i = 1; i <= 12; ++i) {
+            f.deck.createBoard(QStringLiteral("A rather long board title number %1").arg(i));
+        }
+        QVERIFY(QTest::qWaitForWindowExposed(&f.panel));
+        QQuickItem* button = f.find("newBoardButton");
+        QQuickItem* scroller = f.find("chipScroller");
+        QTRY_VERIFY(button && scroller->property("contentWidth").toReal() > scroller->width());
+        // The chips say that they scroll, and long titles are shortened.
+        QTRY_VERIFY(shown(f.find("chipsMoreRight")));
+        QVERIFY(!shown(f.find("chipsMoreLeft")));
+        for (QQuickItem* title : f.all("chipTitle")) {
+            QVERIFY(title->width() <= 160);
+        }
+        scroller->setProperty("contentX", scroller->property("contentWidth").toReal() - scroller->width());
+        QTRY_VERIFY(shown(f.find("chipsMoreLeft")));
+        QVERIFY(!shown(f.find("chipsMoreRight")));
+        QTest::mouseClick(&f.panel, Qt::LeftButton, {}, f.centre(button));
+        QTRY_VERIFY(f.bar->showingNewBoardSheet());
+        QQuickItem* create = nullptr;
+        QTRY_VERIFY((create = f.panel.contentItem()->findChild<QQuickItem*>("createBoardButton")) &&
+                    shown(create));
+        QQuickItem* form = create;
+        while (form->parentItem() && !form->parentItem()->inherits("QQuickOverlay") &&
+               form->parentItem() != f.panel.contentItem()) {
+            form = form->parentItem();
+        }
+        QTRY_VERIFY(f.panel.roomAbove() > 0);
+        const QRectF place = form->mapRectToScene(QRectF(0, 0, form->width(), form->height()));
+        QVERIFY2(
+            place.left() >= 0 && place.right() <= f.panel.width(),
+            qPrintable(
+                QStringLiteral("%1..%2 of %3").arg(place.left()).arg(place.right()).arg(f.panel.width())));
+        f.type(QStringLiteral("Last"));
+        QTest::mouseClick(&f.panel, Qt::LeftButton, {}, f.centre(create));
+        QTRY_COMPARE(f.deck.boards().size(), 13);
     }
 };
 

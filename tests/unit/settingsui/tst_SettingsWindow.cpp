@@ -202,7 +202,7 @@ private Q_SLOTS:
 
         // A key without a name on the key caps.
         settings.setDrawerShortcutKeyCode(27);
-        QCOMPARE(names(f.recorder.keycaps()).last(), QStringLiteral("Key 27"));
+        QCOMPARE(names(f.recorder.keycaps()).last(), QStringLiteral("-"));
     }
 
     // While recording, the application's key presses go to the recorder first (shortcuts included);
@@ -254,9 +254,9 @@ private Q_SLOTS:
         QTest::newRow("Control+Shift+Tab")
             << int(Qt::Key_Backtab) << 23u << controlShift << QStringList{"Shift", "Ctrl", "Tab"};
         QTest::newRow("Control+Shift+= is not the keypad's +")
-            << int(Qt::Key_Plus) << 21u << controlShift << QStringList{"Shift", "Ctrl", "Key 24"};
+            << int(Qt::Key_Plus) << 21u << controlShift << QStringList{"Shift", "Ctrl", "="};
         QTest::newRow("Control+Shift+/")
-            << int(Qt::Key_Question) << 61u << controlShift << QStringList{"Shift", "Ctrl", "Key 44"};
+            << int(Qt::Key_Question) << 61u << controlShift << QStringList{"Shift", "Ctrl", "/"};
         // A letter keeps the layout's meaning: on AZERTY the key labelled A sits where US keyboards have Q.
         QTest::newRow("Control+Shift+A on AZERTY")
             << int(Qt::Key_A) << 24u << controlShift << QStringList{"Shift", "Ctrl", "A"};
@@ -362,7 +362,20 @@ private Q_SLOTS:
         std::optional<QString> chosen;
         IgnoreAppsViewModel model(f.env.settings(), scanner, [&] { return chosen; });
         QVERIFY(!model.scanned());
+        // While the scan runs (on another thread), the tab says so, with room for the line.
+        f.model.setIgnoreApps(&model);
+        f.model.setActiveTab(QStringLiteral("Ignore Applications"));
+        {
+            ViewUnderTest v(f.model);
+            QQuickItem* spinner = v.find(QStringLiteral("scanSpinner"));
+            QVERIFY(spinner && spinner->isVisible());
+            QQuickItem* card = spinner->parentItem()->parentItem();
+            QVERIFY2(card->height() >= spinner->height() + 8, qPrintable(QString::number(card->height())));
+            QTRY_VERIFY(model.scanned());
+            QTRY_VERIFY(!spinner->isVisible());
+        }
         model.scan();
+        QTRY_VERIFY(model.scanned());
         const auto rows = [&] {
             QStringList list;
             for (const QVariant& app : model.apps()) {

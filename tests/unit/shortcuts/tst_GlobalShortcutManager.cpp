@@ -53,7 +53,23 @@ private Q_SLOTS:
         QCOMPARE(KeyCodes::keyName(36), QStringLiteral("Return"));
         QCOMPARE(KeyCodes::keyName(53), QStringLiteral("Esc"));
         QCOMPARE(KeyCodes::keyName(126), QStringLiteral("↑"));
-        QCOMPARE(KeyCodes::keyName(27), QStringLiteral("Key 27"));
+        // Every key has a name; symbol keys show the US layout's symbol until the platform tells the user's.
+        for (quint16 code = 0; code < 128; ++code) {
+            if (KeyCodes::qtKey(code)) {
+                QVERIFY2(!KeyCodes::keyName(code).startsWith(u"Key "), qPrintable(KeyCodes::keyName(code)));
+            }
+        }
+        QCOMPARE(KeyCodes::keyName(27), QStringLiteral("-"));
+        QCOMPARE(KeyCodes::keyName(44), QStringLiteral("/"));
+        QCOMPARE(KeyCodes::keyName(96), QStringLiteral("F5"));
+        QCOMPARE(KeyCodes::shortcutText(0x120000, 24), QStringLiteral("Shift+Ctrl+="));
+        KeyCodes::setLayoutLabels({{24, QStringLiteral("´")}, {44, QStringLiteral("-")}}); // a German layout
+        QCOMPARE(KeyCodes::shortcutText(0x120000, 24), QStringLiteral("Shift+Ctrl+´"));
+        QCOMPARE(KeyCodes::keyName(44), QStringLiteral("-"));
+        QCOMPARE(KeyCodes::keyName(9), QStringLiteral("V"));
+        KeyCodes::setLayoutLabels({});
+        QCOMPARE(KeyCodes::scanCodeForKeyCode(24), 21u);
+        QCOMPARE(KeyCodes::scanCodeForKeyCode(44), 61u);
         QCOMPARE(KeyCodes::shortcutText(0x120000, 9), QStringLiteral("Shift+Ctrl+V"));
         QCOMPARE(KeyCodes::shortcutText(0x1E0000, 40), QStringLiteral("Super+Alt+Shift+Ctrl+K"));
         QList<int> digits;

@@ -63,8 +63,9 @@ private Q_SLOTS:
         QCOMPARE(qRound(reread.topApplication()->percentage), 67);
     }
 
-    // The settings file is the user's alone, and keeps no text of a clip that was deleted.
-    void settingsArePrivateAndForgetDeletedText()
+    // The settings file is the user's alone and keeps no clip's text: the record is titled by its clip's
+    // text only while the clip is in the history, and by its kind after that (also in the next run).
+    void settingsArePrivateAndKeepNoClipText()
     {
         TestEnvironment env;
         const QString path = env.folder.filePath(QStringLiteral("config/varnok/varnok.conf"));
@@ -77,22 +78,70 @@ private Q_SLOTS:
             struct stat st {};
             return ::stat(QFile::encodeName(file).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
         };
-        QCOMPARE(mode(path), 0600);
-        QCOMPARE(mode(QFileInfo(path).absolutePath()), 0700);
         const auto fileText = [&] {
             QFile file(path);
             return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
         };
-        QTRY_VERIFY(fileText().contains("sk-live"));
-        QCOMPARE(mode(path), 0600); // also once rewritten
+        QTRY_VERIFY(fileText().contains("recordPayloadBytes"));
+        QCOMPARE(mode(path), 0600);
+        QCOMPARE(mode(QFileInfo(path).absolutePath()), 0700);
+        QVERIFY(!fileText().contains("sk-live"));
+        QCOMPARE(statistics.recordPayloadTitle(), secret);
+
+        // The next run finds the record's clip in the history again.
+        {
+            AppStatisticsManager next(defaults);
+            QCOMPARE(next.recordPayloadTitle(), QStringLiteral("Text Attachment"));
+            next.seedFromExistingDatabase({big});
+            QCOMPARE(next.recordPayloadTitle(), secret);
+        }
 
         statistics.clipDeleted(
-            *copied(QStringLiteral("Editor"), env.clock.now(), 10, QStringLiteral("other")));
+            *copied(QStringLiteral("Editor"), env.clock.now(), 900'000, QStringLiteral("other, same size")));
         QCOMPARE(statistics.recordPayloadTitle(), secret);
         statistics.clipDeleted(*big);
-        QCOMPARE(statistics.recordPayloadTitle(), AppStatisticsManager::defaultRecordTitle);
+        QCOMPARE(statistics.recordPayloadTitle(), QStringLiteral("Text Attachment"));
         QCOMPARE(statistics.recordPayloadBytes(), 900'000); // the record's size stays
-        QTRY_VERIFY(!fileText().contains("sk-live"));
+        AppStatisticsManager after(defaults);
+        after.seedFromExistingDatabase({});
+        QCOMPARE(after.recordPayloadTitle(), QStringLiteral("Text Attachment"));
+        QVERIFY(!fileText().contains("sk-live"));
+    }
+
+    // A settings file of an earlier version holds the record clip's text: it leaves the file at the first
+    // start, whether the clip is still there or not.
+    void earlierRecordTextLeavesTheFile_data()
+    {
+        QTest::addColumn<bool>("clipStillThere");
+        QTest::newRow("clip still there") << true;
+        QTest::newRow("clip gone") << false;
+    }
+    void earlierRecordTextLeavesTheFile()
+    {
+        QFETCH(bool, clipStillThere);
+        TestEnvironment env;
+        const QString path = env.folder.filePath(QStringLiteral("old.conf"));
+        const QString secret = QStringLiteral("password hunter2 of an older version");
+        const DeckItemPtr big = copied(QStringLiteral("Editor"), env.clock.now(), 400'000, secret);
+        {
+            UserDefaults old(path);
+            old.set(StatisticsKeys::recordPayloadBytes, 400'000);
+            old.set(StatisticsKeys::recordPayloadTitle, secret);
+        }
+        UserDefaults defaults(path);
+        AppStatisticsManager statistics(defaults);
+        statistics.seedFromExistingDatabase(clipStillThere ? DeckItemList{big} : DeckItemList{});
+        QCOMPARE(statistics.recordPayloadTitle(),
+                 clipStillThere ? secret : AppStatisticsManager::defaultRecordTitle);
+        QTRY_VERIFY(
+            !UserDefaults(path).stringForKey(StatisticsKeys::recordPayloadTitle).contains(u"hunter2"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(!file.readAll().contains("hunter2"));
+        if (clipStillThere) {
+            statistics.clipDeleted(*big);
+            QCOMPARE(statistics.recordPayloadTitle(), QStringLiteral("Text Attachment"));
+        }
     }
 
     void seedingFillsOnlyGaps()

@@ -535,6 +535,79 @@ private Q_SLOTS:
         QCOMPARE(previews(*container.store()), QStringList{QStringLiteral("a")});
     }
 
+    // The start-up sweep of unreferenced media: a store that is new, emptied or without rows proves nothing
+    // while a backup generation still names the files.
+    void sweepKeepsWhatBackupsName_data()
+    {
+        QTest::addColumn<QString>("whatHappened");
+        QTest::newRow("store file gone") << QStringLiteral("gone");
+        QTest::newRow("store emptied") << QStringLiteral("emptied");
+        QTest::newRow("rows deleted") << QStringLiteral("rows");
+    }
+    void sweepKeepsWhatBackupsName()
+    {
+        QFETCH(QString, whatHappened);
+        TestEnvironment env;
+        const auto p = StoreContainer::pathsFor(env.folder.filePath(QStringLiteral("data")));
+        const auto file = [&](const QString& text) {
+            const QString name = env.media->writeTextPayload(text).value->filename;
+            QFile handle(env.media->fileURL(name));
+            handle.open(QIODevice::ReadWrite);
+            handle.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
+                               QFileDevice::FileModificationTime);
+            return name;
+        };
+        const QString inBackup = file(QStringLiteral("in the backup"));
+        const QString inPrevious = file(QStringLiteral("in the previous backup"));
+        const QString orphan = file(QStringLiteral("nobody's"));
+        const auto namingClip = [](const QString& name) {
+            auto item = clip(name);
+            item->setThumbnailFilename(name);
+            return item;
+        };
+        for (const QString& name : {inPrevious, inBackup}) {
+            {
+                StoreContainer container(env.folder.filePath(QStringLiteral("data")));
+                launch(container);
+                container.waitForBackup();
+                container.store()->insert(namingClip(name));
+                QVERIFY(container.store()->save());
+            }
+            StoreContainer container(env.folder.filePath(QStringLiteral("data")));
+            launch(container);
+            container.waitForBackup();
+        }
+        QVERIFY(SqliteStore::mediaNames(p.previousBackup)->contains(inPrevious));
+
+        if (whatHappened == QLatin1String("gone")) {
+            QFile::remove(p.store);
+            QFile::remove(p.store + QStringLiteral("-wal"));
+        } else if (whatHappened == QLatin1String("emptied")) {
+            writeFile(p.store, {});
+            QFile::remove(p.store + QStringLiteral("-wal"));
+        } else {
+            runSqliteTool({p.store, QStringLiteral("DELETE FROM DeckItem")});
+        }
+        StoreContainer container(env.folder.filePath(QStringLiteral("data")));
+        container.setup();
+        DeckCacheManager deck(*env.media, env.settings(), env.statistics());
+        deck.configure(container.store());
+        deck.sweepUnreferencedMedia(QDateTime::currentDateTime().addSecs(-60),
+                                    [p] { return StoreContainer::mediaNamedByBackups(p); });
+        env.media->waitForBackgroundWork();
+        QVERIFY(QFile::exists(env.media->fileURL(inBackup)));
+        QVERIFY(QFile::exists(env.media->fileURL(inPrevious)));
+        QVERIFY(!QFile::exists(env.media->fileURL(orphan)));
+
+        // A backup that cannot be read names unknown files: nothing goes.
+        const QString another = file(QStringLiteral("another"));
+        writeFile(p.previousBackup, QByteArray(4096, 'x'));
+        deck.sweepUnreferencedMedia(QDateTime::currentDateTime().addSecs(-60),
+                                    [p] { return StoreContainer::mediaNamedByBackups(p); });
+        env.media->waitForBackgroundWork();
+        QVERIFY(QFile::exists(env.media->fileURL(another)));
+    }
+
     void noStoreFileCanBeCreated()
     {
         TestEnvironment env;

@@ -110,6 +110,29 @@ private Q_SLOTS:
         QCOMPARE(theme.shortcutText(0x100000, 18), QStringLiteral("Ctrl+1"));
     }
 
+    // Menu rows set their emoji in the colour emoji font; the rest of the text stays as it is, escaped.
+    void colorEmojiMarkup_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("markup");
+        const QString open = QStringLiteral("<font face=\"Noto Color Emoji\">");
+        const QString close = QStringLiteral("</font>");
+        QTest::newRow("board") << QStringLiteral("⚡️ Work & Play")
+                               << open + "⚡️" + close + " Work &amp; Play";
+        QTest::newRow("coffee and heart") << QStringLiteral("☕️❤️") << open + "☕️❤️" + close;
+        QTest::newRow("family") << QStringLiteral("a👨‍👩‍👧b")
+                                << "a" + open + "👨‍👩‍👧" + close + "b";
+        QTest::newRow("keycap, not a digit")
+            << QStringLiteral("1 #️⃣") << "1 " + open + "#️⃣" + close;
+        QTest::newRow("no emoji") << QStringLiteral("<b>") << QStringLiteral("&lt;b&gt;");
+    }
+    void colorEmojiMarkup()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, markup);
+        QCOMPARE(DeckTheme::colorEmojiMarkup(text), markup);
+    }
+
     // Every symbol the views name is drawn by the installed icon font, not by a fallback box.
     void symbolsExistInTheFont()
     {

@@ -179,7 +179,9 @@ X11ClipboardReader::waitFor(const std::function<bool(xcb_generic_event_t*)>& mat
                 return event;
             }
         }
-        if (xcb_connection_has_error(c) || m_stopping.load()) {
+        // A newer owner makes this content history: its owner is not waited for any longer (one that
+        // does not answer would hold up the newer copy for the whole step).
+        if (xcb_connection_has_error(c) || superseded()) {
             return nullptr;
         }
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
@@ -326,7 +328,7 @@ X11ClipboardReader::Outcome X11ClipboardReader::readInto(PasteboardSnapshot& sna
     const auto deadline = Clock::now() + m_limits.totalTimeout;
     const Transfer targets = convert(m_targets, m_limits.maxSmall, deadline);
     if (!targets.ok) {
-        return Outcome::Failed;
+        return superseded() ? Outcome::Superseded : Outcome::Failed;
     }
     QList<QString> targetNames;
     QHash<QString, xcb_atom_t> atomsByName;
@@ -351,6 +353,7 @@ X11ClipboardReader::Outcome X11ClipboardReader::readInto(PasteboardSnapshot& sna
             }
             const Transfer t = convert(atomsByName.value(target), cap, deadline);
             if (!t.ok) {
+                skipped = skipped || superseded();
                 return std::nullopt;
             }
             return t.bytes;

@@ -92,11 +92,24 @@ void X11Workspace::processEvents()
     // again, so keep going until a pass finds nothing new.
     for (;;) {
         bool activeChanged = false;
+        bool frontGone = false;
         while (XcbPtr<xcb_generic_event_t> event{xcb_poll_for_event(c)}) {
-            if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
+            const auto type = event->response_type & 0x7f;
+            if (type == XCB_PROPERTY_NOTIFY) {
                 const auto* p = reinterpret_cast<xcb_property_notify_event_t*>(event.get());
                 activeChanged |= p->window == m_root && p->atom == m_activeWindow;
+            } else if (type == XCB_DESTROY_NOTIFY) {
+                frontGone |=
+                    reinterpret_cast<xcb_destroy_notify_event_t*>(event.get())->window == m_frontWindow;
+            } else if (type == XCB_UNMAP_NOTIFY) {
+                frontGone |=
+                    reinterpret_cast<xcb_unmap_notify_event_t*>(event.get())->window == m_frontWindow;
             }
+        }
+        // Some window managers leave the property naming a window that is gone: no window is in front then.
+        if (frontGone && !activeChanged) {
+            m_frontWindow = XCB_WINDOW_NONE;
+            m_front.reset();
         }
         if (xcb_connection_has_error(c)) {
             m_notifier->setEnabled(false);
@@ -117,9 +130,23 @@ void X11Workspace::refreshActiveWindow()
     if (value.size() == 4) {
         std::memcpy(&window, value.constData(), 4);
     }
+    if (window != m_frontWindow && m_frontWindow != XCB_WINDOW_NONE) {
+        const uint32_t none = 0;
+        xcb_change_window_attributes(c, m_frontWindow, XCB_CW_EVENT_MASK, &none);
+    }
+    m_frontWindow = XCB_WINDOW_NONE;
     std::optional<RunningApplication> front;
     if (window != XCB_WINDOW_NONE) {
-        front = applicationForWindow(window);
+        // Told when the window goes; asked first whether it is still there and shown at all (a property
+        // naming a destroyed window names no source).
+        const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        xcb_change_window_attributes(c, window, XCB_CW_EVENT_MASK, &mask);
+        XcbPtr<xcb_get_window_attributes_reply_t> attributes(
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr));
+        if (attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE) {
+            m_frontWindow = window;
+            front = applicationForWindow(window);
+        }
     }
     if (front == m_front) {
         return;

@@ -38,4 +38,5 @@ private:
     xcb_atom_t m_supportingWmCheck = XCB_ATOM_NONE;
     DesktopFileIndex m_desktopFiles;
     std::optional<RunningApplication> m_front;
+    xcb_window_t m_frontWindow = XCB_WINDOW_NONE; // watched for its destruction
 };

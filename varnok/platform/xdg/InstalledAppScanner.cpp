@@ -43,7 +43,11 @@ std::optional<DetectedApp> InstalledAppScanner::appFromDesktopFile(const QString
 
 QList<DetectedApp> InstalledAppScanner::scanSensitiveApps() const
 {
-    const QSet<QString> ignored = m_ignoreList.read();
+    return scanSensitiveApps(m_ignoreList.read());
+}
+
+QList<DetectedApp> InstalledAppScanner::scanSensitiveApps(const QSet<QString>& ignored) const
+{
     QSet<QString> seen;
     QList<DetectedApp> apps;
     for (const QString& folder : m_folders) {

@@ -38,6 +38,8 @@ public:
 
     // Sorted by name; an identity installed twice is listed from the first folder.
     QList<DetectedApp> scanSensitiveApps() const;
+    // The same with the ignore list given: touches no settings, so it may run on any thread.
+    QList<DetectedApp> scanSensitiveApps(const QSet<QString>& ignored) const;
 
     // Asks `chooser` for a desktop file and adds its application to the ignore list.
     std::optional<DetectedApp> promptToAddApp(const DesktopFileChooser& chooser);
