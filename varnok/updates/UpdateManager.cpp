@@ -210,6 +210,7 @@ UpdateManager::UpdateManager(AppSettings& settings, UserDefaults& defaults, Upda
                              Options options, QObject* parent)
     : QObject(parent)
     , m_settings(settings)
+    , m_defaults(defaults)
     , m_installer(installer)
     , m_options(std::move(options))
     , m_feedURL(defaultFeedURL)
@@ -218,6 +219,13 @@ UpdateManager::UpdateManager(AppSettings& settings, UserDefaults& defaults, Upda
     const QUrl configured(defaults.stringForKey(feedURLKey));
     if (configured.isValid() && !configured.isRelative()) {
         m_feedURL = configured;
+    }
+    if (const auto known = AppUpdateInfo::fromJson(defaults.stringForKey(availableReleaseKey).toUtf8());
+        known && known->buildNumber > m_options.currentBuildNumber) {
+        m_availableUpdate = known;
+        m_status = UpdateCheckStatus::updateAvailable(*known);
+    } else if (defaults.contains(availableReleaseKey)) {
+        defaults.remove(availableReleaseKey); // installed meanwhile
     }
 }
 
@@ -287,6 +295,11 @@ void UpdateManager::backgroundTimerFired()
 
 void UpdateManager::finishCheck(bool manual, const UpdateCheckStatus& failure)
 {
+    // A background check that failed takes nothing back: a release found before is still there.
+    if (!manual && m_availableUpdate) {
+        setStatus(UpdateCheckStatus::updateAvailable(*m_availableUpdate));
+        return;
+    }
     setStatus(manual ? failure : UpdateCheckStatus::idle());
 }
 
@@ -344,11 +357,14 @@ void UpdateManager::checkForUpdates(bool manual)
         m_settings.setLastUpdateCheckDate(now);
         if (m_options.currentBuildNumber < info->buildNumber) {
             m_availableUpdate = info;
+            m_defaults.set(availableReleaseKey,
+                           QString::fromUtf8(QJsonDocument(info->toJson()).toJson(QJsonDocument::Compact)));
             Q_EMIT availableUpdateChanged();
             setStatus(UpdateCheckStatus::updateAvailable(*info));
         } else {
             const bool had = m_availableUpdate.has_value();
             m_availableUpdate.reset();
+            m_defaults.remove(availableReleaseKey);
             if (had) {
                 Q_EMIT availableUpdateChanged();
             }

@@ -92,6 +92,9 @@ public:
     static inline const QUrl defaultFeedURL{QStringLiteral("https://updates.varnok.app/appcast.json")};
     // Points the updater at another feed (tests, self-hosting).
     static inline const QString feedURLKey = QStringLiteral("varnok.updates.feedURL");
+    // The newer release the last check found, as the feed described it: still said after a restart and
+    // after a background check that failed, until a check finds none.
+    static inline const QString availableReleaseKey = QStringLiteral("varnok.updates.availableRelease");
     static inline const QString errorDomain = QStringLiteral("varnok.update");
     static constexpr std::chrono::seconds backgroundInterval{3600};
     static constexpr std::chrono::seconds checkInterval{86400};
@@ -198,6 +201,7 @@ private:
             const QString& workFolder);
 
     AppSettings& m_settings;
+    UserDefaults& m_defaults;
     UpdateInstaller& m_installer;
     Options m_options;
     QUrl m_feedURL;

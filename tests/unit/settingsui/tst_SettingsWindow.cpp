@@ -12,6 +12,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QJsonDocument>
 #include <QKeyEvent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -496,6 +497,72 @@ private Q_SLOTS:
                     v.view.grabWindow().save(QString::fromLocal8Bit(look).arg(light ? "light" : "dark"));
                 }
             }
+        }
+    }
+
+    // The texts name the hosts actually configured, and an installation that does not update itself says
+    // how a newer release is had: from the system's package manager, or from the download page.
+    void textsTellTheTruth_data()
+    {
+        QTest::addColumn<bool>("bySystem");
+        QTest::newRow("package of the system") << true;
+        QTest::newRow("build from source") << false;
+    }
+    void textsTellTheTruth()
+    {
+        QFETCH(bool, bySystem);
+        SettingsFixture f;
+        f.env.defaults->set(UpdateManager::feedURLKey,
+                            QStringLiteral("https://updates.example.org/appcast.json"));
+        AppUpdateInfo release;
+        release.version = QStringLiteral("1.5.0");
+        release.buildNumber = 11;
+        release.downloadURL = QStringLiteral("https://updates.example.org/varnok.tar.gz");
+        release.sha256 = QString(64, u'0');
+        release.releaseDate = QStringLiteral("2026-12-01");
+        f.env.defaults->set(UpdateManager::availableReleaseKey,
+                            QString::fromUtf8(QJsonDocument(release.toJson()).toJson()));
+        FakeUpdateInstaller installer;
+        UpdateManager updates(f.env.settings(), *f.env.defaults, installer,
+                              UpdateManager::Options{.currentBuildNumber = 10,
+                                                     .currentVersion = QStringLiteral("1.4.0"),
+                                                     .publicKey = {},
+                                                     .installedBundlePath = {},
+                                                     .installedBySystem = bySystem,
+                                                     .terminate = {},
+                                                     .copyItem = {}});
+        UpdateStatusViewModel status(updates);
+        QCOMPARE(status.kind(), QStringLiteral("updateAvailable"));
+        QCOMPARE(status.packageManagerNote(),
+                 bySystem ? QStringLiteral("Updates come from your system's package manager.")
+                          : QStringLiteral("This build of varnok does not update itself."));
+        QVERIFY2(
+            status.howToUpdate().contains(bySystem ? u"package manager" : u"https://updates.example.org/"),
+            qPrintable(status.howToUpdate()));
+        SettingsWindowViewModel model(f.env.settings(), f.env.notifications, QStringLiteral("1.4.0"),
+                                      &f.recorder, &status, {});
+        model.setAnalyticsHost(QStringLiteral("telemetry.example.org"));
+        const auto texts = [](QQuickItem* root) {
+            QStringList all;
+            QList<QQuickItem*> todo{root};
+            while (!todo.isEmpty()) {
+                QQuickItem* item = todo.takeFirst();
+                todo += item->childItems();
+                if (item->isVisible() && item->property("text").isValid()) {
+                    all << item->property("text").toString();
+                }
+            }
+            return all.join(u'\n');
+        };
+        for (const auto& [tab, expected] :
+             {std::pair{"General", "Silently checks updates.example.org once every 24 hours"},
+              {"Privacy", "to telemetry.example.org. Clipboard content is never sent."},
+              {"Updates",
+               bySystem ? "Install it with your system's package manager" : "Open Download Page"}}) {
+            model.setActiveTab(QString::fromLatin1(tab));
+            ViewUnderTest v(model);
+            QVERIFY(QTest::qWaitForWindowExposed(&v.view));
+            QTRY_VERIFY2(texts(v.view.rootObject()).contains(QLatin1String(expected)), tab);
         }
     }
 

@@ -379,6 +379,30 @@ private Q_SLOTS:
         QVERIFY(!f.manager->availableUpdate());
     }
 
+    // A release found stays said: after a restart, and after a background check that failed; a check that
+    // finds none, or the release installed, ends it.
+    void availableReleaseStaysShown()
+    {
+        UpdateFixture f;
+        f.setFeed(200, QJsonDocument(f.release("x").toJson()).toJson());
+        f.manager->checkForUpdates(false);
+        QVERIFY(f.waitUntilSettled());
+        QCOMPARE(f.manager->status().kind, UpdateCheckStatus::Kind::updateAvailable);
+
+        f.replaceManager(f.options());
+        QCOMPARE(f.manager->status().kind, UpdateCheckStatus::Kind::updateAvailable);
+        QCOMPARE(f.manager->availableUpdate()->version, QStringLiteral("2.0.0"));
+        f.setFeed(500, {});
+        f.manager->checkForUpdates(false);
+        QVERIFY(f.waitUntilSettled());
+        QCOMPARE(f.manager->status().kind, UpdateCheckStatus::Kind::updateAvailable);
+
+        f.replaceManager(f.options(11)); // the release is installed now
+        QCOMPARE(f.manager->status().kind, UpdateCheckStatus::Kind::idle);
+        QVERIFY(!f.manager->availableUpdate());
+        QVERIFY(!f.env.defaults->contains(UpdateManager::availableReleaseKey));
+    }
+
     void feedMustBeHttpsOffThisMachine()
     {
         QVERIFY(UpdateManager::isAllowedTransport(QUrl("https://updates.example/appcast.json")));
