@@ -2,6 +2,7 @@
 
 #include <QSet>
 
+#include <string_view>
 #include <vector>
 
 #include <limits>
@@ -56,8 +57,10 @@ QDateTime wallClock(const QDate& date, const QTime& time, const QTimeZone& zone)
 namespace {
 
 // What it takes to tell, in one pass, whether a text is already in the composed form (NFC), so that only
-// the few texts that are not get normalised before a search: the characters that never stay as they are,
-// the characters that may join the one before them, and the pairs that do join.
+// the few texts that are not get normalised before a search: for every character, whether it never stays
+// as it is, whether it may join the one before it, and its combining class; and the pairs that do join.
+// Also which characters are caseless: a query of those only is matched case-sensitively, which is the same
+// and several times faster.
 class ComposedFormCheck {
 public:
     static const ComposedFormCheck& instance()
@@ -71,31 +74,35 @@ public:
     {
         const char16_t* s = reinterpret_cast<const char16_t*>(text.constData());
         const qsizetype n = text.size();
+        const quint8* basic = m_basic.data();
         char32_t previous = 0;
-        int lastClass = 0;
+        quint8 lastClass = 0;
         for (qsizetype i = 0; i < n; ++i) {
-            char32_t c = s[i];
-            if (c < 0x300) {
-                previous = c;
+            // Starters that stay as they are (nearly every character) in a tight loop.
+            while (basic[s[i]] == 0) {
+                if (++i == n) {
+                    return true;
+                }
                 lastClass = 0;
-                continue;
+            }
+            char32_t c = s[i];
+            // The character before, when it was a starter passed over above.
+            if (i > 0 && basic[s[i - 1]] == 0) {
+                previous = s[i - 1];
+                lastClass = 0;
             }
             if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(s[i + 1])) {
                 c = QChar::surrogateToUcs4(char16_t(c), s[++i]);
             }
-            const int combiningClass = QChar::combiningClass(c);
-            // Marks out of their canonical order are reordered.
-            if (combiningClass != 0 && lastClass > combiningClass) {
+            const quint8 info = m_info[c] & ~casedBit;
+            const quint8 combiningClass = c < 0x10000 ? m_class[c] : quint8(QChar::combiningClass(c));
+            // Marks out of their canonical order are reordered; some characters are always replaced.
+            if ((combiningClass != 0 && lastClass > combiningClass) || (info & changesBit)) {
                 return false;
             }
-            if (changes(c)) {
+            // Only a character right after a starter is looked at closely; anything else is normalised.
+            if ((info & mayJoinBit) && (lastClass != 0 || joins(previous, c))) {
                 return false;
-            }
-            if (mayJoin(c)) {
-                // Only a character right after a starter is looked at closely; anything else is normalised.
-                if (lastClass != 0 || joins(previous, c)) {
-                    return false;
-                }
             }
             previous = c;
             lastClass = combiningClass;
@@ -103,10 +110,49 @@ public:
         return true;
     }
 
+    // Whether a character of `text` becomes (or holds) an ASCII one when composed, as the Kelvin sign
+    // becomes "K": only then can an ASCII query find in the composed text what it missed in the text.
+    bool hasAsciiSource(const QString& text) const
+    {
+        for (const QChar c : text) {
+            if (m_basic[c.unicode()] & toAsciiBit) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // Whether `c` may change the character before it when composed (a mark, a vowel jamo, …).
+    bool mayJoinPrevious(char16_t c) const { return m_basic[c] & (markBit | mayJoinBit | surrogateBit); }
+
+    // No case of its own, and no other character folds to it.
+    bool isCaseless(char32_t c) const { return !(m_info[c] & casedBit); }
+
 private:
+    static constexpr quint8 changesBit = 1;
+    static constexpr quint8 mayJoinBit = 2;
+    static constexpr quint8 markBit = 4; // a non-zero combining class
+    static constexpr quint8 casedBit = 8;
+    static constexpr quint8 surrogateBit = 16;
+    static constexpr quint8 toAsciiBit = 32;
+
     ComposedFormCheck()
+        : m_info(QChar::LastValidCodePoint + 1, 0)
+        , m_basic(0x10000, 0)
+        , m_class(0x10000, 0)
     {
         for (char32_t c = 0; c <= QChar::LastValidCodePoint; ++c) {
+            if (const int combiningClass = QChar::combiningClass(c); combiningClass != 0) {
+                m_info[c] |= markBit;
+                if (c < 0x10000) {
+                    m_class[c] = quint8(combiningClass);
+                }
+            }
+            const char32_t folded = QChar::toCaseFolded(c);
+            if (folded != c || QChar::toUpper(c) != c || QChar::toLower(c) != c) {
+                m_info[c] |= casedBit;
+                m_info[folded] |= casedBit;
+            }
             if (c >= 0xAC00 && c <= 0xD7A3) {
                 continue; // Hangul syllables: composed by rule, below
             }
@@ -114,35 +160,32 @@ private:
                 continue;
             }
             const QString self = QString::fromUcs4(&c, 1);
-            if (self.normalized(QString::NormalizationForm_C) != self) {
-                set(m_changes, c);
+            if (const QString composed = self.normalized(QString::NormalizationForm_C); composed != self) {
+                m_info[c] |= changesBit;
+                if (std::any_of(composed.cbegin(), composed.cend(),
+                                [](QChar k) { return k.unicode() < 0x80; })) {
+                    m_info[c] |= toAsciiBit;
+                }
                 continue;
             }
             // A primary composite: its decomposition's second character joins its first one.
             const QList<uint> parts = QChar::decomposition(c).toUcs4();
             if (parts.size() == 2) {
-                set(m_mayJoin, parts.at(1));
+                m_info[parts.at(1)] |= mayJoinBit;
                 m_pairs.insert(key(parts.at(0), parts.at(1)));
             }
         }
         for (char32_t c = 0x1161; c <= 0x1175; ++c) {
-            set(m_mayJoin, c); // vowel jamo
+            m_info[c] |= mayJoinBit; // vowel jamo
         }
         for (char32_t c = 0x11A8; c <= 0x11C2; ++c) {
-            set(m_mayJoin, c); // trailing consonant jamo
+            m_info[c] |= mayJoinBit; // trailing consonant jamo
+        }
+        for (char32_t c = 0; c < 0x10000; ++c) {
+            m_basic[c] = QChar::isSurrogate(c) ? surrogateBit : quint8(m_info[c] & ~casedBit);
         }
     }
 
-    using Bits = std::vector<bool>;
-    static void set(Bits& bits, char32_t c)
-    {
-        if (bits.empty()) {
-            bits.resize(QChar::LastValidCodePoint + 1);
-        }
-        bits[c] = true;
-    }
-    bool changes(char32_t c) const { return m_changes[c]; }
-    bool mayJoin(char32_t c) const { return m_mayJoin[c]; }
     static quint64 key(char32_t first, char32_t second) { return (quint64(first) << 32) | second; }
     bool joins(char32_t first, char32_t second) const
     {
@@ -156,8 +199,9 @@ private:
         return m_pairs.contains(key(first, second));
     }
 
-    Bits m_changes;
-    Bits m_mayJoin;
+    std::vector<quint8> m_info;  // by code point
+    std::vector<quint8> m_basic; // the basic plane's flags but the case bit; surrogates are flagged too
+    std::vector<quint8> m_class; // the combining classes of the basic plane
     QSet<quint64> m_pairs;
 };
 
@@ -165,12 +209,12 @@ private:
 
 DeckFilter::Search::Search(const QString& text)
     : m_matcher(text.normalized(QString::NormalizationForm_C), Qt::CaseInsensitive)
-    , m_length(m_matcher.pattern().size())
 {
     ComposedFormCheck::instance(); // built once, before the first pass
     // Most searches are typed in ASCII; those take a path that folds only ASCII letters, several times
     // faster than general case folding over 100,000 clips.
     const QString pattern = m_matcher.pattern();
+    m_pattern.assign(reinterpret_cast<const char16_t*>(pattern.constData()), size_t(pattern.size()));
     m_ascii = !pattern.isEmpty();
     for (const QChar c : pattern) {
         if (c.unicode() >= 0x80) {
@@ -181,32 +225,78 @@ DeckFilter::Search::Search(const QString& text)
             c.unicode() >= u'A' && c.unicode() <= u'Z' ? char16_t(c.unicode() + 32) : c.unicode();
         m_lower.push_back(lower);
     }
+    // Most scripts have no case (Devanagari, Hangul, Han, Arabic, …): such a query is compared as it is.
+    const QList<uint> codePoints = pattern.toUcs4();
+    if (!m_ascii && std::all_of(codePoints.cbegin(), codePoints.cend(),
+                                [](uint c) { return ComposedFormCheck::instance().isCaseless(c); })) {
+        m_caseless = true;
+    }
 }
 
-bool DeckFilter::Search::in(const QString& field) const
+bool DeckFilter::Search::in(const QString& field, const DeckItem* owner, DeckItem::Text which) const
 {
     // Query and text are compared in the same form: composed (NFC), case folded, diacritics kept. Nearly
-    // every text is stored composed already and is searched as it is; only the others are normalised.
-    if (ComposedFormCheck::instance().isComposed(field)) {
-        return indexIn(field) >= 0;
+    // every text is stored composed already and is searched as it is; only the others are normalised. A
+    // clip's texts never change, so each is looked at for that once.
+    const ComposedFormCheck& check = ComposedFormCheck::instance();
+    const auto form = [&] {
+        DeckItem::TextForm known = owner ? owner->textForm(which) : DeckItem::TextForm::unknown;
+        if (known == DeckItem::TextForm::unknown) {
+            known = check.isComposed(field)       ? DeckItem::TextForm::composed
+                    : check.hasAsciiSource(field) ? DeckItem::TextForm::composesAscii
+                                                  : DeckItem::TextForm::other;
+            if (owner) {
+                owner->setTextForm(which, known);
+            }
+        }
+        return known;
+    };
+    if (m_ascii) {
+        // A text whose characters all lie below the combining marks is composed as it is: the pass that
+        // looks for the query tells that too.
+        char16_t seen = 0;
+        const qsizetype at = asciiIndexIn(field, &seen);
+        if (seen < 0x300) {
+            return at >= 0;
+        }
+        if (at >= 0) {
+            // Composing leaves an ASCII match as it is, unless what follows joins its last letter.
+            const qsizetype end = at + qsizetype(m_lower.size());
+            if (end >= field.size() || !check.mayJoinPrevious(field.at(end).unicode())) {
+                return true;
+            }
+        } else if (form() != DeckItem::TextForm::composesAscii) {
+            // Nothing composes into ASCII here: the composed text holds no match either.
+            return false;
+        }
+        return asciiIndexIn(field.normalized(QString::NormalizationForm_C), &seen) >= 0;
     }
-    return indexIn(field.normalized(QString::NormalizationForm_C)) >= 0;
+    const auto indexIn = [this](const QString& text) {
+        if (m_caseless) {
+            // A plain scan for the first character is faster here than the matcher's skip table.
+            return qsizetype(
+                std::u16string_view(reinterpret_cast<const char16_t*>(text.constData()), size_t(text.size()))
+                    .find(m_pattern));
+        }
+        return m_matcher.indexIn(text);
+    };
+    if (form() == DeckItem::TextForm::composed) {
+        return indexIn(field) != -1;
+    }
+    return indexIn(field.normalized(QString::NormalizationForm_C)) != -1;
 }
 
-qsizetype DeckFilter::Search::indexIn(const QString& field) const
+qsizetype DeckFilter::Search::asciiIndexIn(const QString& field, char16_t* seen) const
 {
-    if (!m_ascii) {
-        return m_matcher.indexIn(field);
-    }
     const qsizetype n = qsizetype(m_lower.size());
     const qsizetype length = field.size();
-    if (n > length) {
-        return -1;
-    }
     const char16_t* h = reinterpret_cast<const char16_t*>(field.constData());
+    char16_t all = 0;
     const char16_t first = m_lower[0];
     const char16_t firstUpper = first >= u'a' && first <= u'z' ? char16_t(first - 32) : first;
-    for (qsizetype i = 0; i + n <= length; ++i) {
+    qsizetype i = 0;
+    for (; i + n <= length; ++i) {
+        all |= h[i];
         if (h[i] != first && h[i] != firstUpper) {
             continue;
         }
@@ -221,9 +311,18 @@ qsizetype DeckFilter::Search::indexIn(const QString& field) const
             }
         }
         if (k == n) {
+            // What follows the match decides too (a mark there may join its last letter).
+            for (qsizetype j = i + 1; j < length; ++j) {
+                all |= h[j];
+            }
+            *seen = all;
             return i;
         }
     }
+    for (; i < length; ++i) {
+        all |= h[i];
+    }
+    *seen = all;
     return -1;
 }
 
@@ -235,13 +334,13 @@ bool DeckFilter::searchMatches(const DeckItem& item, const QString& text)
 bool DeckFilter::searchMatches(const DeckItem& item, const Search& search)
 {
     const auto in = [&](const QString& field) { return search.in(field); };
-    if (in(item.previewText()) || in(item.sourceAppName()) || (item.urlTitle() && in(*item.urlTitle())) ||
-        (item.urlDomain() && in(*item.urlDomain()))) {
+    if (search.in(item.previewText(), &item, DeckItem::Text::preview) || in(item.sourceAppName()) ||
+        (item.urlTitle() && in(*item.urlTitle())) || (item.urlDomain() && in(*item.urlDomain()))) {
         return true;
     }
     // The full text matters only where it is longer than the preview, which is its beginning.
     const auto& raw = item.rawText();
-    return raw && raw->size() != item.previewText().size() && in(*raw);
+    return raw && raw->size() != item.previewText().size() && search.in(*raw, &item, DeckItem::Text::raw);
 }
 
 bool DeckFilter::narrows(const DeckFilter& wider) const

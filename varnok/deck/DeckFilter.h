@@ -43,16 +43,20 @@ struct DeckFilter {
         // Compares in one normalisation form (NFC), ignoring case but not diacritics: "Café" finds the
         // same word stored decomposed ("Cafe" + U+0301), and "Cafe" finds neither.
         explicit Search(const QString& text);
-        bool in(const QString& field) const;
+        bool in(const QString& field) const { return in(field, nullptr, DeckItem::Text::preview); }
+        // The same for a text of `owner`, which remembers whether the text is composed already.
+        bool in(const QString& field, const DeckItem* owner, DeckItem::Text which) const;
 
     private:
-        // Where the text occurs in the field as it is, or -1.
-        qsizetype indexIn(const QString& field) const;
+        // Where an ASCII query occurs in the field as it is, or -1; `seen` gets the bitwise or of the
+        // field's code units.
+        qsizetype asciiIndexIn(const QString& field, char16_t* seen) const;
 
         QStringMatcher m_matcher;
-        qsizetype m_length = 0;
         std::u16string m_lower;
+        std::u16string m_pattern; // composed
         bool m_ascii = false;
+        bool m_caseless = false; // of characters without case only: compared as they are
     };
     static bool searchMatches(const DeckItem& item, const QString& text);
     static bool searchMatches(const DeckItem& item, const Search& search);

@@ -10,6 +10,7 @@
 #include <QUuid>
 
 #include <array>
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -132,6 +133,20 @@ public:
     // The first `limit` user-perceived characters of `text`.
     static QString prefixOfCharacters(const QString& text, int limit);
 
+    // Whether a text of the clip is in the composed normal form, as the search found out once (a clip's
+    // texts never change): not known yet, composed, or not (and then whether composing makes ASCII
+    // characters of some, as of the Kelvin sign). Any thread.
+    enum class TextForm : quint8 { unknown, composed, other, composesAscii };
+    enum class Text : quint8 { preview, raw };
+    TextForm textForm(Text text) const
+    {
+        return TextForm((m_textForms.load(std::memory_order_relaxed) >> (2 * int(text))) & 3);
+    }
+    void setTextForm(Text text, TextForm form) const
+    {
+        m_textForms.fetch_or(quint8(int(form) << (2 * int(text))), std::memory_order_relaxed);
+    }
+
 private:
     // What most clips lack: files, link details, a content hash of another form. A hundred thousand clips
     // are kept in memory; these fields are there only for the clips that have them.
@@ -167,6 +182,7 @@ private:
     DeckItemKind m_kind = DeckItemKind::text; // what m_kindRaw reads as
     bool m_isPinned = false;
     bool m_hasDigest = false;
+    mutable std::atomic<quint8> m_textForms{0};
     std::unique_ptr<Rare> m_rare;
 };
 

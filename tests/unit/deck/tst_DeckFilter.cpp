@@ -216,6 +216,18 @@ private Q_SLOTS:
         QFETCH(QString, field);
         QFETCH(bool, found);
         QCOMPARE(DeckFilter::Search(needle).in(field), found);
+        // A clip remembers whether its text is composed: the second search, and a search for another text,
+        // answer as the first.
+        const auto item =
+            std::make_shared<DeckItem>(DeckItem::Attributes{.id = QUuid::createUuid(),
+                                                            .contentHash = QStringLiteral("h"),
+                                                            .previewText = field,
+                                                            .rawText = field + QStringLiteral(" and more"),
+                                                            .createdAt = QDateTime::currentDateTimeUtc()});
+        for (int pass = 0; pass < 2; ++pass) {
+            QCOMPARE(DeckFilter::searchMatches(*item, needle), found);
+            QVERIFY(DeckFilter::searchMatches(*item, QStringLiteral("and more")));
+        }
     }
 
     void narrows()
