@@ -55,6 +55,8 @@ sleep 1.5
 copy_text 'https://www.debian.org/releases/bookworm/'
 copy_text '#FF9F0A'
 copy_text "$(printf 'func greet(name: String) -> String {\n    // a => b, a >= b, a != b\n    return "Hello, \\(name)!"\n}')"
+copy_text "$(printf 'const family = "👨‍👩‍👧‍👦"; // 🇫🇷 👍🏽\nlet greeting = "مرحبا بالعالم" -> done;')"
+copy_text 'Family 👨‍👩‍👧‍👦, flag 🇫🇷, thumbs 👍🏽 and Arabic: مرحبا بالعالم'
 copy_text 'Meeting moved to Thursday at 10:30, room 4B. Bring the printed agenda.'
 
 show
@@ -93,13 +95,20 @@ sleep 0.3
 xdotool key Escape
 sleep 0.5
 
+# The far end of the row: the picture with its hairline border, the file.
+show
+xdotool key Right Right Right Right Right Right Right
+sleep 0.8
+shoot drawer-cards-end
+hide
+
 # Ten boards (more than fit beside the settings button) and image previews off, at the next start.
 kill "${pids[0]}"
 wait "${pids[0]}" 2>/dev/null || true
 store="$XDG_DATA_HOME/varnok/varnok.store"
 emojis=("⚡️" "☕️" "❤️" "⭐️" "🛠️" "🏷️" "🚀" "💼" "📚" "🎨")
 colors=("#BF5AF2" "#0A84FF" "#30D158" "#FF9F0A" "#FF453A" "#64D2FF" "#BF5AF2" "#0A84FF" "#30D158" "#FF9F0A")
-titles=("Ideas" "Coffee" "Favourites" "Starred" "Tools" "Labels" "Launch" "Work" "Reading" "Design")
+titles=("Ideas" "Coffee" "Favourites and everything else worth keeping for later" "Starred" "Tools" "Labels" "Launch" "Work" "Reading" "Design")
 for i in $(seq 0 9); do
     sqlite3 "$store" "INSERT INTO Pinboard (id, title, emoji, badgeColorHex, createdAt) VALUES
         ('00000000-0000-4000-8000-00000000000$i', '${titles[$i]}', '${emojis[$i]}', '${colors[$i]}', $(( 1800000000 + i )))"
@@ -116,4 +125,22 @@ show
 xdotool key Right Right Right Right
 sleep 0.8
 shoot drawer-boards-hidden-image
+# The chips overflow: the new-board form opens at the right edge, inside the screen.
+eval "$(xdotool getwindowgeometry --shell "$(drawer)")"
+xdotool mousemove "$(( X + WIDTH - ${NEW_BOARD_FROM_RIGHT:-100} ))" "$(( Y + 33 ))" click 1
+sleep 0.6
+xdotool type --delay 40 'Errands'
+sleep 0.4
+shoot drawer-new-board-many
+xdotool key Escape
+sleep 0.5
+# A card's menu with the boards, emoji in colour, and the long title shortened.
+eval "$(xdotool getwindowgeometry --shell "$(drawer)")"
+xdotool mousemove "$(( X + 143 ))" "$(( Y + 150 ))" click 3
+sleep 0.6
+xdotool mousemove "$(( X + 183 ))" "$(( Y + 150 + ${BOARD_ITEM_Y:-104} ))"
+sleep 0.8
+xdotool mousemove "$(( X + 400 ))" "$(( Y + 150 + ${BOARD_ITEM_Y:-104} ))"
+sleep 0.6
+shoot drawer-board-menu
 rm -rf "$scratch"

@@ -41,3 +41,19 @@ for tab in general updates privacy ignore-applications shortcuts statistics; do
     echo "$shots/settings-$tab-$suffix.png"
     i=$(( i + 1 ))
 done
+
+# A newer release known from an earlier check, in a build that does not update itself: the Updates tab says
+# how to get it.
+first=${pids[-1]}
+"$app" quit > /dev/null 2>&1 || kill "$first"
+wait_for '! kill -0 "$first" 2>/dev/null' "varnok did not quit"
+release='{"version":"0.2.0","buildNumber":999,"releaseDate":"2026-12-01","downloadURL":"https://updates.varnok.app/varnok-0.2.0.tar.gz","sha256":"0000000000000000000000000000000000000000000000000000000000000000","releaseNotes":"Faster search in every script."}'
+printf 'varnok.updates.availableRelease="%s"\n' "${release//\"/\\\"}" >> "$conf"
+app_start "$app" "${TMPDIR:-/tmp}/varnok-settings-shots.log"
+open_settings "$app"
+sleep 0.8
+client_geometry "$window"
+xdotool mousemove "$(( X + 100 ))" "$(( Y + 52 + 16 + 34 ))" click 1
+sleep 0.8
+import -window "$window" "$shots/settings-updates-available-$suffix.png"
+echo "$shots/settings-updates-available-$suffix.png"

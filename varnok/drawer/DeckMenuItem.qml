@@ -15,15 +15,32 @@ MenuItem {
     implicitHeight: 26
     leftPadding: 10
     rightPadding: 10
-    contentItem: Text {
-        text: DeckTheme.colorEmojiMarkup(item.text)
-        textFormat: Text.StyledText
-        font.family: DeckTheme.interfaceFont
-        font.pixelSize: 12
-        color: item.tone
-        elide: Text.ElideRight
-        verticalAlignment: Text.AlignVCenter
-        rightPadding: item.subMenu ? 14 : 0
+    // A leading emoji (a board's) in colour, then the text, shortened when the menu is narrower.
+    readonly property var parts: DeckTheme.splitLeadingEmoji(item.text)
+    contentItem: Item {
+        implicitWidth: label.implicitWidth + (emoji.visible ? emoji.implicitWidth + 5 : 0)
+        implicitHeight: label.implicitHeight
+        EmojiText {
+            id: emoji
+            objectName: "menuRowEmoji"
+            anchors.verticalCenter: parent.verticalCenter
+            visible: text !== ""
+            text: item.parts[0]
+            font.pixelSize: 12
+        }
+        Text {
+            id: label
+            x: emoji.visible ? emoji.implicitWidth + 5 : 0
+            width: parent.width - x
+            height: parent.height
+            text: item.parts[1]
+            font.family: DeckTheme.interfaceFont
+            font.pixelSize: 12
+            color: item.tone
+            elide: Text.ElideRight
+            verticalAlignment: Text.AlignVCenter
+            rightPadding: item.subMenu ? 14 : 0
+        }
     }
     arrow: Text {
         x: item.width - width - 8

@@ -67,8 +67,7 @@ QString UpdateStatusViewModel::howToUpdate() const
         return QStringLiteral("Install it with your system's package manager (for example Software Updates, "
                               "or \"sudo apt upgrade varnok\" in a terminal).");
     }
-    return QStringLiteral("This build does not update itself: get the new release from %1.")
-        .arg(downloadPage());
+    return QStringLiteral("Get it from the download page: %1").arg(downloadPage());
 }
 
 QString UpdateStatusViewModel::downloadPage() const

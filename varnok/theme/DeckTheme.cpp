@@ -246,30 +246,32 @@ bool isEmojiPart(char32_t c)
 }
 } // namespace
 
-QString DeckTheme::colorEmojiMarkup(const QString& text)
+QStringList DeckTheme::splitLeadingEmoji(const QString& text)
 {
-    QString out;
-    out.reserve(text.size() + 64);
-    bool inEmoji = false;
     const QList<uint> codePoints = text.toUcs4();
-    for (qsizetype i = 0; i < codePoints.size(); ++i) {
-        const char32_t c = codePoints.at(i);
-        // A digit, "#" or "*" is an emoji only as a keycap (followed by U+FE0F U+20E3).
-        const bool keycapBase =
-            (c == u'#' || c == u'*' || (c >= u'0' && c <= u'9')) && i + 1 < codePoints.size() &&
-            (codePoints.at(i + 1) == 0x20E3 ||
-             (codePoints.at(i + 1) == 0xFE0F && i + 2 < codePoints.size() && codePoints.at(i + 2) == 0x20E3));
-        const bool emoji = keycapBase || isEmojiPart(c) || (inEmoji && c >= 0x1F3FB && c <= 0x1F3FF);
-        if (emoji != inEmoji) {
-            out += emoji ? QStringLiteral("<font face=\"Noto Color Emoji\">") : QStringLiteral("</font>");
-            inEmoji = emoji;
+    qsizetype end = 0;
+    while (end < codePoints.size()) {
+        const char32_t c = codePoints.at(end);
+        // A digit, "#" or "*" is an emoji only as a keycap (followed by U+FE0F U+20E3 or U+20E3).
+        const bool keycapBase = (c == u'#' || c == u'*' || (c >= u'0' && c <= u'9')) &&
+                                end + 1 < codePoints.size() &&
+                                (codePoints.at(end + 1) == 0x20E3 ||
+                                 (codePoints.at(end + 1) == 0xFE0F && end + 2 < codePoints.size() &&
+                                  codePoints.at(end + 2) == 0x20E3));
+        if (!keycapBase && !isEmojiPart(c)) {
+            break;
         }
-        out += QString::fromUcs4(&c, 1).toHtmlEscaped();
+        ++end;
     }
-    if (inEmoji) {
-        out += QStringLiteral("</font>");
+    if (end == 0) {
+        return {QString(), text};
     }
-    return out;
+    const QString emoji = QString::fromUcs4(reinterpret_cast<const char32_t*>(codePoints.constData()), end);
+    QString rest = text.mid(emoji.size());
+    if (rest.startsWith(u' ')) {
+        rest.remove(0, 1);
+    }
+    return {emoji, rest};
 }
 
 QString DeckTheme::shortcutText(quint32 modifiers, int keyCode) const

@@ -103,9 +103,10 @@ public:
     Q_INVOKABLE QString symbol(const QString& name) const;
     // A modifier-and-key text in the platform's names, e.g. "Ctrl+1".
     Q_INVOKABLE QString shortcutText(quint32 modifiers, int keyCode) const;
-    // A plain text as styled text whose emoji are set in the colour emoji font: left to the fallback,
-    // "⚡️" in a menu row comes in black from the first text font that has the plain character.
-    Q_INVOKABLE static QString colorEmojiMarkup(const QString& text);
+    // The emoji a text starts with (a board's, in a menu row) and the rest of it after the space: the emoji
+    // is drawn in the colour emoji font, since left to the fallback "⚡️" comes in black from the first
+    // text font that has the plain character. No emoji: an empty first part.
+    Q_INVOKABLE static QStringList splitLeadingEmoji(const QString& text);
 
     bool isLight() const;
     QColor textPrimary() const { return color(Role::textPrimary, isLight()); }

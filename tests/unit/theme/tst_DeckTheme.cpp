@@ -110,27 +110,26 @@ private Q_SLOTS:
         QCOMPARE(theme.shortcutText(0x100000, 18), QStringLiteral("Ctrl+1"));
     }
 
-    // Menu rows set their emoji in the colour emoji font; the rest of the text stays as it is, escaped.
-    void colorEmojiMarkup_data()
+    // Menu rows draw a leading emoji in the colour emoji font; the rest of the text stays as it is.
+    void splitLeadingEmoji_data()
     {
         QTest::addColumn<QString>("text");
-        QTest::addColumn<QString>("markup");
-        const QString open = QStringLiteral("<font face=\"Noto Color Emoji\">");
-        const QString close = QStringLiteral("</font>");
+        QTest::addColumn<QStringList>("parts");
         QTest::newRow("board") << QStringLiteral("⚡️ Work & Play")
-                               << open + "⚡️" + close + " Work &amp; Play";
-        QTest::newRow("coffee and heart") << QStringLiteral("☕️❤️") << open + "☕️❤️" + close;
-        QTest::newRow("family") << QStringLiteral("a👨‍👩‍👧b")
-                                << "a" + open + "👨‍👩‍👧" + close + "b";
-        QTest::newRow("keycap, not a digit")
-            << QStringLiteral("1 #️⃣") << "1 " + open + "#️⃣" + close;
-        QTest::newRow("no emoji") << QStringLiteral("<b>") << QStringLiteral("&lt;b&gt;");
+                               << QStringList{"⚡️", "Work & Play"};
+        QTest::newRow("coffee and heart")
+            << QStringLiteral("☕️❤️ Both") << QStringList{"☕️❤️", "Both"};
+        QTest::newRow("family") << QStringLiteral("👨‍👩‍👧 Home")
+                                << QStringList{"👨‍👩‍👧", "Home"};
+        QTest::newRow("keycap") << QStringLiteral("#️⃣ Tags") << QStringList{"#️⃣", "Tags"};
+        QTest::newRow("a digit is no emoji") << QStringLiteral("1 Paste") << QStringList{"", "1 Paste"};
+        QTest::newRow("no emoji") << QStringLiteral("Pin") << QStringList{"", "Pin"};
     }
-    void colorEmojiMarkup()
+    void splitLeadingEmoji()
     {
         QFETCH(QString, text);
-        QFETCH(QString, markup);
-        QCOMPARE(DeckTheme::colorEmojiMarkup(text), markup);
+        QFETCH(QStringList, parts);
+        QCOMPARE(DeckTheme::splitLeadingEmoji(text), parts);
     }
 
     // Every symbol the views name is drawn by the installed icon font, not by a fallback box.
