@@ -102,16 +102,16 @@ sleep 0.8
 shoot drawer-cards-end
 hide
 
-# Ten boards (more than fit beside the settings button) and image previews off, at the next start.
+# Thirteen boards (more than fit beside the settings button, and more than a menu's height) and image previews off, at the next start.
 kill "${pids[0]}"
 wait "${pids[0]}" 2>/dev/null || true
 store="$XDG_DATA_HOME/varnok/varnok.store"
-emojis=("⚡️" "☕️" "❤️" "⭐️" "🛠️" "🏷️" "🚀" "💼" "📚" "🎨")
-colors=("#BF5AF2" "#0A84FF" "#30D158" "#FF9F0A" "#FF453A" "#64D2FF" "#BF5AF2" "#0A84FF" "#30D158" "#FF9F0A")
-titles=("Ideas" "Coffee" "Favourites and everything else worth keeping for later" "Starred" "Tools" "Labels" "Launch" "Work" "Reading" "Design")
-for i in $(seq 0 9); do
+emojis=("⚡️" "☕️" "❤️" "⭐️" "🛠️" "🏷️" "🚀" "💼" "📚" "🎨" "🔒" "🌐" "✨")
+colors=("#BF5AF2" "#0A84FF" "#30D158" "#FF9F0A" "#FF453A" "#64D2FF" "#BF5AF2" "#0A84FF" "#30D158" "#FF9F0A" "#FF453A" "#64D2FF" "#BF5AF2")
+titles=("Ideas" "Coffee" "Favourites and everything else worth keeping for later" "Starred" "Tools" "Labels" "Launch" "Work" "Reading" "Design" "Secrets" "Web" "Sparks")
+for i in $(seq 0 12); do
     sqlite3 "$store" "INSERT INTO Pinboard (id, title, emoji, badgeColorHex, createdAt) VALUES
-        ('00000000-0000-4000-8000-00000000000$i', '${titles[$i]}', '${emojis[$i]}', '${colors[$i]}', $(( 1800000000 + i )))"
+        ('00000000-0000-4000-8000-0000000000$(printf %02d "$i")', '${titles[$i]}', '${emojis[$i]}', '${colors[$i]}', $(( 1800000000 + i )))"
 done
 sqlite3 "$store" "UPDATE DeckItem SET pinboardID = '00000000-0000-4000-8000-000000000000' WHERE kindRaw = 'code'"
 if grep -q '^varnok.showImagePreviews=' "$conf"; then
