@@ -518,6 +518,12 @@ private Q_SLOTS:
             (void)QTest::qWaitFor(ownInFront, 1000);
         }
         QVERIFY(ownInFront());
+        // No other window to fall back to: openbox then leaves the property naming the window that went.
+        for (const Xterm* x : {&m_xterm, &m_other}) {
+            run(QStringLiteral("xdotool"), {QStringLiteral("windowminimize"), x->window});
+        }
+        QTest::qWait(300);
+        QVERIFY(ownInFront());
         window.reset();
         QTRY_VERIFY(!ownInFront());
         xclip("copied after our window went");

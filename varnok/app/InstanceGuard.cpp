@@ -21,7 +21,8 @@ constexpr QByteArrayView acknowledgement = "ok\n";
 constexpr int answerTimeoutMs = 2000;
 // How long a second start waits for the owner of the bus name to put its object there (it may be starting).
 constexpr int busStartTimeoutMs = 15000;
-// How long a start waits for an instance that is quitting (it saves what it holds, then lets go of the lock).
+// How long a start waits for an instance that is starting or quitting (it saves what it holds, then lets go
+// of the lock).
 constexpr int exitTimeoutMs = 30000;
 
 QString socketPath(const QString& folder)
@@ -69,29 +70,25 @@ bool InstanceGuard::claim()
     if (bus == BusClaim::heldElsewhere) {
         return false;
     }
-    // The running instance may still be starting: give it a moment to open its socket.
+    // The instance that holds the lock is starting (its socket opens in a moment: it is told) or quitting
+    // (it gave up the bus name and closed its socket first, then saves, then ends): this start waits for it
+    // and runs in its place. One that holds the lock and never answers is not run beside.
     QElapsedTimer waited;
     waited.start();
     while (!m_lock.tryLock(0)) {
-        // Holding the bus name while another process holds the lock: that one has let go of the name, so it
-        // is quitting (an instance gives up its name first, then saves, then ends). This start waits for it.
-        if (bus == BusClaim::owned) {
-            if (waited.elapsed() > exitTimeoutMs) {
-                m_error = QStringLiteral("another varnok is still quitting after %1 s; end it, then start "
-                                         "varnok again")
-                              .arg(exitTimeoutMs / 1000);
-                release();
-                return false;
-            }
-            QThread::msleep(50);
-            continue;
-        }
-        if (tellRunningInstance() || waited.elapsed() > answerTimeoutMs) {
-            // Told, or it holds the lock but does not answer: do not start a second capture either way.
+        if (tellRunningInstance()) {
             if (m_ownsBusName) {
                 m_bus->unregisterService(ClipService::serviceName);
                 m_ownsBusName = false;
             }
+            return false;
+        }
+        if (waited.elapsed() > exitTimeoutMs) {
+            m_error = QStringLiteral("another varnok holds %1 and does not answer after %2 s; end it, then "
+                                     "start varnok again")
+                          .arg(m_lock.fileName())
+                          .arg(exitTimeoutMs / 1000);
+            release();
             return false;
         }
         QThread::msleep(50);

@@ -27,7 +27,10 @@
 #include <QQuickWidget>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
+
+#include <atomic>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -397,6 +400,31 @@ private Q_SLOTS:
                                           {QStringLiteral("OK"), QStringLiteral("Later")}}),
                  0);
         QCOMPARE(modality, Qt::WindowModal);
+    }
+
+    // A start while the running instance quits (it gave up its name and socket, and still saves) waits for
+    // it and runs in its place, also without a session bus.
+    void startDuringQuitRunsAfterIt()
+    {
+        QTemporaryDir scratch;
+        const QString folder = scratch.filePath(QStringLiteral("varnok"));
+        std::atomic<bool> quitting = false;
+        std::atomic<bool> claimed = false;
+        QThread* old = QThread::create([&] {
+            InstanceGuard running(folder);
+            claimed = running.claim();
+            running.release();
+            quitting = true;
+            QThread::msleep(600); // saving
+        });
+        old->start();
+        QTRY_VERIFY(quitting);
+        QVERIFY(claimed);
+        InstanceGuard next(folder);
+        QVERIFY2(next.claim(), qPrintable(next.error()));
+        QVERIFY(next.isPrimary());
+        old->wait();
+        delete old;
     }
 
     // One instance per user; a folder for the lock that is not the user's own is refused, not trusted.
