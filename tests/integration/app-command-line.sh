@@ -158,15 +158,26 @@ sleep 0.5
 expect_status 0 "$app" toggle
 wait_for '[ -z "$(drawer)" ]' "toggle did not hide the drawer"
 
-# A start while the running varnok quits (as the updater's relaunch does) waits for it to end and runs in
-# its place, whenever in the quit it comes.
-for delay in 0.1 0.3 0.6; do
+# A start while the running varnok quits (as the updater's relaunch does, 0.6 s into the quit) waits for it
+# to end and runs in its place. Here the quit takes seconds: another program holds the store's write lock, so
+# saving the clip just added waits for it.
+store="$XDG_DATA_HOME/varnok/varnok.store"
+for delay in 0.1 0.6; do
+    printf '.timeout 10000\nBEGIN IMMEDIATE;\nUPDATE Metadata SET value = value;\n.system sleep 4\nCOMMIT;\n' \
+        | sqlite3 "$store" > /dev/null &
+    sleep 0.3
+    expect_status 0 "$app" add "saved while the store is locked $delay"
     "$app" quit > /dev/null 2>&1 &
     sleep "$delay"
+    kill -0 "$app_pid" 2>/dev/null || fail "the quit was not held up (the test needs it to be)"
     "$app" > "${TMPDIR:-/tmp}/varnok-restart-$delay.log" 2>&1 &
     new_pid=$!
     pids+=($new_pid)
-    wait_for '! kill -0 "$app_pid" 2>/dev/null' "quit did not end varnok"
+    for _ in $(seq 1 100); do
+        kill -0 "$app_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -0 "$app_pid" 2>/dev/null && fail "the quitting varnok did not end"
     for _ in $(seq 1 100); do
         "$app" list > /dev/null 2>&1 && break
         kill -0 "$new_pid" 2>/dev/null || break
