@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The store's lock with a long history, in every way varnok opens it: a plain start (the history read
 # ahead), a start after a crash (a log to replay) and a start that restores a damaged store from its backup.
 # In each, once the whole history is in the deck, varnok holds a POSIX lock on the store file, another
