@@ -42,8 +42,9 @@ AppSettings::AppSettings(UserDefaults& defaults, LoginItemService& loginItems, A
     writeDefaults();
     load();
     // The first run writes "open at login" as on: the login item is registered with it, so the switch
-    // tells the truth. Later runs leave the login item as the user's last choice made it.
-    if (firstLoginChoice) {
+    // tells the truth. A later run with the switch on writes the entry again where it went missing (a run
+    // from the build folder removes its own); one with the switch off leaves everything as it is.
+    if (firstLoginChoice || m_openAtLogin) {
         applyLoginItem(m_openAtLogin);
     }
     updateAppAppearance();

@@ -41,8 +41,8 @@ private Q_SLOTS:
         QVERIFY(settings.isAccessibilityGranted());
     }
 
-    // The first run writes "open at login" as on and registers the login item with it; a later run, and a
-    // run that finds the choice already made (on or off), leaves the login item alone.
+    // The first run writes "open at login" as on and registers the login item with it; a later run with the
+    // switch on writes the entry again only where it went missing, and a run with it off leaves it alone.
     void firstRunRegistersTheLoginItem()
     {
         TestEnvironment env;
@@ -52,6 +52,10 @@ private Q_SLOTS:
 
         AppSettings again(*env.defaults, env.loginItems, env.trust);
         QCOMPARE(env.loginItems.registerCalls, 1);
+        env.loginItems.setStatus(LoginItemService::Status::NotRegistered); // the entry went missing
+        AppSettings missing(*env.defaults, env.loginItems, env.trust);
+        QCOMPARE(env.loginItems.registerCalls, 2);
+        QCOMPARE(env.loginItems.status(), LoginItemService::Status::Enabled);
 
         TestEnvironment off;
         off.defaults->set(SettingsKeys::openAtLogin, false);
