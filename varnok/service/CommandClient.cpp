@@ -13,6 +13,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLockFile>
+#include <QStandardPaths>
 #include <QThread>
 
 #include <cstdio>
@@ -39,6 +41,29 @@ QDBusMessage call(QDBusConnection& bus, const QString& method, const QVariantLis
         }
         QThread::msleep(100);
     }
+}
+
+// Whether a varnok of this user runs: it holds the lock in its runtime folder, bus or no bus.
+bool instanceHoldsItsLock()
+{
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (runtime.isEmpty()) {
+        return false;
+    }
+    QLockFile lock(runtime + QStringLiteral("/varnok/varnok.lock"));
+    lock.setStaleLockTime(0);
+    return QFileInfo::exists(runtime + QStringLiteral("/varnok/varnok.lock")) && !lock.tryLock(0) &&
+           lock.error() == QLockFile::LockFailedError;
+}
+
+// varnok runs, but the commands reach it over the session bus, and this command has none.
+int noSessionBus()
+{
+    std::fprintf(stderr,
+                 "varnok: varnok is running, but this command cannot reach it: there is no session bus "
+                 "(DBUS_SESSION_BUS_ADDRESS is not set, or nothing answers there). Run the command in the "
+                 "session varnok was started in, with its DBUS_SESSION_BUS_ADDRESS.\n");
+    return 2;
 }
 
 int notRunning()
@@ -96,6 +121,9 @@ void printClips(const QJsonArray& clips)
 int runCommand(const CommandLine& line)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
+    if ((!bus.isConnected() || !bus.interface()) && instanceHoldsItsLock()) {
+        return noSessionBus();
+    }
     if (!bus.isConnected() || !bus.interface() ||
         !bus.interface()->isServiceRegistered(ClipService::serviceName).value()) {
         return notRunning();
