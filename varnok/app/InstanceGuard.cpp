@@ -77,10 +77,7 @@ bool InstanceGuard::claim()
     waited.start();
     while (!m_lock.tryLock(0)) {
         if (tellRunningInstance()) {
-            if (m_ownsBusName) {
-                m_bus->unregisterService(ClipService::serviceName);
-                m_ownsBusName = false;
-            }
+            release();
             return false;
         }
         if (waited.elapsed() > exitTimeoutMs) {
@@ -130,11 +127,8 @@ void InstanceGuard::release()
     }
 }
 
-InstanceGuard::BusClaim InstanceGuard::claimBusName()
+std::optional<bool> InstanceGuard::registerBusName()
 {
-    if (!m_bus || !m_bus->isConnected() || !m_bus->interface()) {
-        return BusClaim::unavailable;
-    }
     const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply =
         m_bus->interface()->registerService(ClipService::serviceName,
                                             QDBusConnectionInterface::DontQueueService,
@@ -142,13 +136,22 @@ InstanceGuard::BusClaim InstanceGuard::claimBusName()
     if (!reply.isValid()) {
         qWarning("varnok: cannot take the name %s on the session bus: %s",
                  qPrintable(ClipService::serviceName), qPrintable(reply.error().message()));
+        return std::nullopt;
+    }
+    m_ownsBusName = reply.value() == QDBusConnectionInterface::ServiceRegistered;
+    return m_ownsBusName;
+}
+
+InstanceGuard::BusClaim InstanceGuard::claimBusName()
+{
+    if (!m_bus || !m_bus->isConnected() || !m_bus->interface()) {
         return BusClaim::unavailable;
     }
-    if (reply.value() == QDBusConnectionInterface::ServiceRegistered) {
-        m_ownsBusName = true;
-        return BusClaim::owned;
+    const std::optional<bool> registered = registerBusName();
+    if (!registered) {
+        return BusClaim::unavailable;
     }
-    return askOverBus();
+    return *registered ? BusClaim::owned : askOverBus();
 }
 
 InstanceGuard::BusClaim InstanceGuard::askOverBus()
@@ -173,12 +176,7 @@ InstanceGuard::BusClaim InstanceGuard::askOverBus()
         // An owner that was quitting ended without answering: the name is free now, or soon.
         if (error == QLatin1String("org.freedesktop.DBus.Error.NoReply") &&
             waited.elapsed() <= busStartTimeoutMs) {
-            const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> retry =
-                m_bus->interface()->registerService(ClipService::serviceName,
-                                                    QDBusConnectionInterface::DontQueueService,
-                                                    QDBusConnectionInterface::DontAllowReplacement);
-            if (retry.isValid() && retry.value() == QDBusConnectionInterface::ServiceRegistered) {
-                m_ownsBusName = true;
+            if (registerBusName().value_or(false)) {
                 return BusClaim::owned;
             }
             QThread::msleep(100);

@@ -43,6 +43,8 @@ Q_SIGNALS:
 private:
     enum class BusClaim { owned, heldElsewhere, unavailable };
     BusClaim claimBusName();
+    // Asks the bus for varnok's name: whether it is ours now; nothing when the bus refused the request.
+    std::optional<bool> registerBusName();
     // Asks the owner of the bus name to come forward. While it is still starting, its object is not yet
     // on the bus: that is waited for. When the owner has gone meanwhile, the name is taken here instead.
     BusClaim askOverBus();

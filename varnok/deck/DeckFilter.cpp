@@ -142,6 +142,13 @@ private:
         , m_class(0x10000, 0)
     {
         for (char32_t c = 0; c <= QChar::LastValidCodePoint; ++c) {
+            // Planes 4 to 13 are unassigned and planes 15 and 16 private: nothing there has a case, a mark
+            // or a decomposition.
+            if (c == 0x40000) {
+                c = 0xE0000;
+            } else if (c == 0xF0000) {
+                break;
+            }
             if (const int combiningClass = QChar::combiningClass(c); combiningClass != 0) {
                 m_info[c] |= markBit;
                 if (c < 0x10000) {

@@ -146,15 +146,16 @@ void AppStatisticsManager::seedFromExistingDatabase(const DeckItemList& items)
                 m_recordPayloadTitle = kindTitle((*record)->kindRaw());
                 write(StatisticsKeys::recordPayloadKind, (*record)->kindRaw());
                 write(StatisticsKeys::recordPayloadClipID, m_recordClipID.toString(QUuid::WithoutBraces));
+                write(StatisticsKeys::recordPayloadTitle, m_recordPayloadTitle);
             }
         } else {
             m_recordClipID = QUuid();
             m_defaults.remove(StatisticsKeys::recordPayloadClipID);
             if (legacyTitle) {
                 m_recordPayloadTitle = defaultRecordTitle;
+                write(StatisticsKeys::recordPayloadTitle, m_recordPayloadTitle);
             }
         }
-        write(StatisticsKeys::recordPayloadTitle, m_recordPayloadTitle);
     }
     if (items.isEmpty()) {
         return;

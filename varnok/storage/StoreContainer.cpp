@@ -143,8 +143,8 @@ std::optional<StoreContainer::MissingStore> StoreContainer::missingStoreWithBack
     if (QFile::exists(m_paths.store) || QFile::exists(m_paths.legacyStore)) {
         return std::nullopt;
     }
-    for (const QString& generation : generationsWithClips()) {
-        if (const auto census = SqliteStore::census(generation)) {
+    for (const QString& generation : {m_paths.backup, m_paths.previousBackup}) {
+        if (const auto census = SqliteStore::census(generation); census && census->clips > 0) {
             return MissingStore{generation, QFileInfo(generation).lastModified(), census->clips};
         }
     }

@@ -70,6 +70,17 @@ void storeEarlierClip(const QString& support, const QString& contentHash, const 
     QVERIFY(earlier.store()->save());
 }
 
+// No file under `folder` (the store, its log, the backups, the media) holds `secret`.
+void verifyNoFileHolds(const QString& folder, const QByteArray& secret)
+{
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY2(!file.readAll().contains(secret), qPrintable(file.fileName()));
+    }
+}
+
 // The menu as lines: "-" for a separator, "(text)" for a disabled item, "text [keys]" with a shortcut.
 QWidget* findTopLevel(const QString& name)
 {
@@ -316,12 +327,7 @@ private Q_SLOTS:
         f->delegate->deck().deleteItem(f->delegate->deck().items().first());
         f->delegate->quit();
         f->delegate.reset();
-        QDirIterator it(paths.dataFolder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            QFile file(it.next());
-            QVERIFY(file.open(QIODevice::ReadOnly));
-            QVERIFY2(!file.readAll().contains(secret), qPrintable(file.fileName()));
-        }
+        verifyNoFileHolds(paths.dataFolder, secret);
     }
 
     // Clips that retention prunes at launch leave no trace in the store, its log or either backup, whether
@@ -374,12 +380,7 @@ private Q_SLOTS:
             15000);
         f->delegate->quit();
         f->delegate.reset();
-        QDirIterator it(paths.dataFolder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            QFile file(it.next());
-            QVERIFY(file.open(QIODevice::ReadOnly));
-            QVERIFY2(!file.readAll().contains(secret), qPrintable(file.fileName()));
-        }
+        verifyNoFileHolds(paths.dataFolder, secret);
     }
 
     // An alert waits for its answer without blocking the application's other windows (the tray menu).
