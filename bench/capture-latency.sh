@@ -93,7 +93,7 @@ burst 0.02 "rapid"
 shortcut_to_drawer() {
     local start end
     start=$(now)
-    xdotool key ctrl+shift+v
+    xdotool key super+shift+v
     for _ in $(seq 1 2000); do
         [ -n "$(drawer)" ] && break
         sleep 0.002

@@ -75,7 +75,7 @@ mv "$XDG_DATA_HOME/varnok" "$XDG_DATA_HOME/varnok.100k"
 "$app" > /dev/null 2>&1 &
 pid=$!
 wait_for '"$app" list > /dev/null 2>&1' "varnok is not on the bus"
-xdotool key ctrl+shift+v
+xdotool key super+shift+v
 sleep 1
 xdotool key Escape
 sleep 1

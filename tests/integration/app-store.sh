@@ -93,7 +93,7 @@ copy_and_wait 'after the lock'
 # store no longer has it; fails when it stays.
 delete_in_drawer() { # KEY TEXT
     copy_and_wait "$2"
-    xdotool key ctrl+shift+v
+    xdotool key super+shift+v
     for _ in $(seq 1 50); do
         [ -n "$(xdotool search --onlyvisible --name '^varnok$' 2>/dev/null)" ] && break
         sleep 0.1

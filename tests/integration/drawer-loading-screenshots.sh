@@ -38,7 +38,7 @@ for _ in $(seq 1 500); do
         app.varnok.Varnok1.List int32:1 > /dev/null 2>&1 && break
     sleep 0.01
 done
-xdotool key ctrl+shift+v
+xdotool key super+shift+v
 wait_for '[ -n "$(drawer)" ]' "the drawer did not show"
 sleep 0.4
 

@@ -17,7 +17,7 @@ mkdir -p "$shots"
 app_start "$app" "${TMPDIR:-/tmp}/varnok-screenshots.log"
 
 show() {
-    xdotool key ctrl+shift+v
+    xdotool key super+shift+v
     wait_for '[ -n "$(drawer)" ]' "the drawer did not show"
     sleep 0.6
 }

@@ -18,7 +18,7 @@ done
 
 start_entry
 
-xdotool key ctrl+shift+v
+xdotool key super+shift+v
 wait_for '[ -n "$(drawer)" ]' "the shortcut did not show the drawer"
 sleep 0.4
 panel=$(drawer)
@@ -40,7 +40,7 @@ wait "$zenity_pid" || true
 echo "pasted: $(cat "$entry_out")"
 
 # Escape clears the search first, then hides.
-xdotool key ctrl+shift+v
+xdotool key super+shift+v
 wait_for '[ -n "$(drawer)" ]' "the drawer did not show again"
 panel=$(drawer)
 wait_for '[ "$(xdotool getactivewindow 2>/dev/null)" = "$panel" ]' "the drawer did not take the focus again"
@@ -59,7 +59,7 @@ for round in 1 2 3; do
         sleep 0.7
     done
     start_entry
-    xdotool key ctrl+shift+v
+    xdotool key super+shift+v
     wait_for '[ -n "$(drawer)" ]' "the drawer did not show after copies made while it was hidden"
     panel=$(drawer)
     wait_for '[ "$(xdotool getactivewindow 2>/dev/null)" = "$panel" ]' "the drawer did not take the focus"
@@ -83,7 +83,7 @@ wait_for '[ -n "$(xdotool search --onlyvisible --name "^Terminal$" 2>/dev/null)"
 terminal=$(xdotool search --onlyvisible --name '^Terminal$' | head -1)
 xdotool windowactivate --sync "$terminal"
 sleep 0.3
-xdotool key ctrl+shift+v
+xdotool key super+shift+v
 wait_for '[ -n "$(drawer)" ]' "the drawer did not show over the terminal"
 panel=$(drawer)
 wait_for '[ "$(xdotool getactivewindow 2>/dev/null)" = "$panel" ]' "the drawer did not take the focus"
@@ -101,7 +101,7 @@ xterm -title Other -e sleep 60 &
 pids+=($!)
 wait_for '[ -n "$(xdotool search --onlyvisible --name "^Other$" 2>/dev/null)" ]' "xterm did not appear"
 other=$(xdotool search --onlyvisible --name '^Other$' | head -1)
-xdotool key ctrl+shift+v
+xdotool key super+shift+v
 wait_for '[ -n "$(drawer)" ]' "the drawer did not show a third time"
 sleep 1
 xdotool windowactivate "$other"

@@ -41,7 +41,7 @@ wait_for '[ -n "$(drawer)" ]' "the new shortcut did not open the drawer"
 xdotool key Escape
 wait_for '[ -z "$(drawer)" ]' "Escape did not hide the drawer"
 sleep 0.5
-xdotool key ctrl+shift+v
+xdotool key super+shift+v
 sleep 1.5
 [ -z "$(drawer)" ] || fail "the old shortcut still opens the drawer"
 echo "ok"

@@ -293,7 +293,8 @@ private Q_SLOTS:
         QCOMPARE(target.bundleIdentifier, QStringLiteral("debian-xterm"));
         focusOwnWindow();
 
-        // The terminal's chord is also the drawer's default shortcut: our own grab must not take it.
+        // A user may have recorded the terminal's chord as the drawer's shortcut (the default of earlier
+        // versions): our own grab must not take it from the keystroke we post.
         X11HotKeyService hotKeys;
         QVERIFY(hotKeys.registerHotKey({0x56524E4B, 1}, Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier));
         QSignalSpy shortcutPresses(&hotKeys, &HotKeyService::hotKeyPressed);
@@ -383,10 +384,12 @@ private Q_SLOTS:
     void firesOncePerPress()
     {
         m_presses = 0;
-        QCOMPARE(pressesAfter("ctrl+shift+v"), 1);
+        // The default, Shift+Super+V; the terminals' paste chord stays theirs.
+        QCOMPARE(pressesAfter("super+shift+v"), 1);
+        QCOMPARE(pressesAfter("super+shift+v"), 2);
         QCOMPARE(pressesAfter("ctrl+shift+v"), 2);
-        QCOMPARE(pressesAfter("ctrl+v"), 2);
-        QCOMPARE(pressesAfter("ctrl+shift+alt+v"), 2);
+        QCOMPARE(pressesAfter("super+v"), 2);
+        QCOMPARE(pressesAfter("super+shift+alt+v"), 2);
     }
 
     void firesWithLocksOn()
@@ -402,10 +405,10 @@ private Q_SLOTS:
         };
         press("Num_Lock");
         QTRY_COMPARE(lockState(), numLock);
-        QCOMPARE(pressesAfter("ctrl+shift+v"), 1);
+        QCOMPARE(pressesAfter("super+shift+v"), 1);
         press("Caps_Lock");
         QTRY_COMPARE(lockState(), numLock | XCB_MOD_MASK_LOCK);
-        QCOMPARE(pressesAfter("ctrl+shift+v"), 2);
+        QCOMPARE(pressesAfter("super+shift+v"), 2);
         press("Num_Lock");
         press("Caps_Lock");
         QTRY_COMPARE(lockState(), 0);
@@ -418,7 +421,7 @@ private Q_SLOTS:
         m_env->settings().setDrawerShortcutKeyCode(40);         // K
         m_env->settings().setDrawerShortcutModifiers(0x180000); // Option+Command
         QVERIFY(m_manager->isRegistered());
-        QCOMPARE(pressesAfter("ctrl+shift+v"), 0);
+        QCOMPARE(pressesAfter("super+shift+v"), 0);
         QCOMPARE(pressesAfter("ctrl+alt+k"), 1);
     }
 

@@ -74,7 +74,7 @@ void StatusMenu::rebuild()
     const QString shortcut =
         m_actions.shortcutText
             ? m_actions.shortcutText()
-            : KeyCodes::shortcutText(KeyCodes::shiftMask | KeyCodes::commandMask, KeyCodes::v);
+            : KeyCodes::shortcutText(KeyCodes::shiftMask | KeyCodes::controlMask, KeyCodes::v);
     m_menu->addAction(toggleText(shortcut), this, run(m_actions.toggleDrawer));
     m_menu->addAction(settingsText, this, run(m_actions.openSettings))
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));

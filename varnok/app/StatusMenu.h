@@ -22,7 +22,7 @@ public:
         std::function<void()> openSettings;
         std::function<void()> about;
         std::function<void()> quit;
-        // The drawer's shortcut as the menu names it ("Shift+Ctrl+V"), read each time the menu opens.
+        // The drawer's shortcut as the menu names it ("Shift+Super+V"), read each time the menu opens.
         std::function<QString()> shortcutText;
     };
 

@@ -65,12 +65,12 @@ struct Modifier {
     Qt::KeyboardModifier qt;
     const char* name;
 };
-// In the order modifiers are shown.
+// In the order Linux desktops show modifiers: "Shift+Ctrl+Alt+Super+K".
 constexpr std::array<Modifier, 4> modifiers{{
-    {controlMask, Qt::MetaModifier, "Super"},
-    {optionMask, Qt::AltModifier, "Alt"},
     {shiftMask, Qt::ShiftModifier, "Shift"},
     {commandMask, Qt::ControlModifier, "Ctrl"},
+    {optionMask, Qt::AltModifier, "Alt"},
+    {controlMask, Qt::MetaModifier, "Super"},
 }};
 
 } // namespace

@@ -56,7 +56,8 @@ std::optional<int> quickPasteDigit(quint16 keyCode);
 
 // Names as shown on key caps: the key's name ("V", "Return", "F5"; a key that prints a symbol shows the
 // symbol of the user's layout where the platform told it, else the US layout's: "=", "/") and the
-// platform's names of the modifiers in a mask, in the order Control, Option, Shift, Command.
+// platform's names of the modifiers in a mask, in the order Linux desktops show them: Shift, Ctrl, Alt,
+// Super.
 QString keyName(quint16 keyCode);
 // The keys whose label depends on the keyboard layout (the symbol keys of the main block).
 QList<quint16> layoutDependentKeyCodes();
@@ -68,7 +69,7 @@ std::optional<quint32> scanCodeForKeyCode(quint16 keyCode);
 void setLayoutLabels(const QHash<quint16, QString>& labels);
 QStringList modifierNames(quint32 mask);
 QString modifierName(quint32 modifierBit);
-// A whole shortcut as menus show it: "Shift+Ctrl+V".
+// A whole shortcut as menus show it: "Shift+Super+V".
 QString shortcutText(quint32 mask, quint16 keyCode);
 
 } // namespace KeyCodes

@@ -193,7 +193,7 @@ QString CommandLine::usageText()
         "       varnok COMMAND\n"
         "       varnok --version | --help\n"
         "\n"
-        "A clipboard manager: every copy becomes a clip; the shortcut (Shift+Ctrl+V unless you\n"
+        "A clipboard manager: every copy becomes a clip; the shortcut (Shift+Super+V unless you\n"
         "chose another) opens the drawer of clips. Started again, varnok opens the settings\n"
         "window of the running one.\n"
         "\n"

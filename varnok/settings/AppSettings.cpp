@@ -52,6 +52,15 @@ AppSettings::AppSettings(UserDefaults& defaults, LoginItemService& loginItems, A
 
 void AppSettings::writeDefaults()
 {
+    // Earlier versions wrote their default shortcut, the terminals' paste chord, into every profile on its
+    // first run and did not mark a recorded one. A profile still holding exactly that default, never
+    // recorded since, takes the new default; any other shortcut stays as the user left it.
+    if (!m_defaults.contains(SettingsKeys::drawerShortcutRecorded) &&
+        m_defaults.integerForKey(SettingsKeys::drawerShortcutKeyCode) == defaultShortcutKeyCode &&
+        m_defaults.integerForKey(SettingsKeys::drawerShortcutModifiers) ==
+            qint64(earlierDefaultShortcutModifiers)) {
+        m_defaults.remove(SettingsKeys::drawerShortcutModifiers);
+    }
     // Written, not merely registered, so the file shows every preference from the first run on.
     const QList<QPair<QString, QVariant>> defaults{
         {SettingsKeys::openAtLogin, true},
@@ -203,6 +212,7 @@ void AppSettings::setDrawerShortcutKeyCode(quint16 value)
 {
     assign(m_drawerShortcutKeyCode, value, &AppSettings::drawerShortcutKeyCodeChanged);
     m_defaults.set(SettingsKeys::drawerShortcutKeyCode, int(value));
+    m_defaults.set(SettingsKeys::drawerShortcutRecorded, true);
     Q_EMIT drawerShortcutChosen();
 }
 
@@ -210,6 +220,7 @@ void AppSettings::setDrawerShortcutModifiers(quint64 value)
 {
     assign(m_drawerShortcutModifiers, value, &AppSettings::drawerShortcutModifiersChanged);
     m_defaults.set(SettingsKeys::drawerShortcutModifiers, qulonglong(value));
+    m_defaults.set(SettingsKeys::drawerShortcutRecorded, true);
     Q_EMIT drawerShortcutChosen();
 }
 

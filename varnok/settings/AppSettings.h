@@ -28,6 +28,8 @@ inline const QString lastUpdateCheckDate = QStringLiteral("varnok.lastUpdateChec
 inline const QString ignoredAppBundleIDs = QStringLiteral("varnok.ignoredAppBundleIDs");
 inline const QString drawerShortcutKeyCode = QStringLiteral("varnok.drawerShortcutKeyCode");
 inline const QString drawerShortcutModifiers = QStringLiteral("varnok.drawerShortcutModifiers");
+// Set once the user records a drawer shortcut; a profile without it holds the default.
+inline const QString drawerShortcutRecorded = QStringLiteral("varnok.drawerShortcutRecorded");
 } // namespace SettingsKeys
 
 // Every user preference. Each assignment is written to the user defaults at once and runs the preference's
@@ -52,8 +54,11 @@ class AppSettings : public QObject {
     Q_PROPERTY(bool isAccessibilityGranted READ isAccessibilityGranted NOTIFY isAccessibilityGrantedChanged)
 
 public:
-    static constexpr quint16 defaultShortcutKeyCode = 9;          // V
-    static constexpr quint64 defaultShortcutModifiers = 0x120000; // Shift + Command
+    static constexpr quint16 defaultShortcutKeyCode = 9; // V
+    // Shift + Control: Shift+Super+V on Linux keyboards, a chord no application takes for itself.
+    static constexpr quint64 defaultShortcutModifiers = 0x60000;
+    // The default of earlier versions, Shift + Command (Shift+Ctrl+V): the terminals' paste chord.
+    static constexpr quint64 earlierDefaultShortcutModifiers = 0x120000;
     static const QStringList defaultIgnoredAppBundleIDs;
     // The applications the ignore list suggests: the password managers above and the terminals.
     static const QStringList sensitiveAppBundleIDs;

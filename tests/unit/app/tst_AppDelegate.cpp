@@ -180,7 +180,7 @@ private Q_SLOTS:
                  (QStringList{"shared", "deckPanel", "store", "deckPanelWarmUp", "hotKeyAction",
                               "hotKeyStart", "activationObserver", "monitor", "telemetry", "updateCheck",
                               "applicationIcon", "applicationMenu", "statusMenu", "permissionCheck"}));
-        QVERIFY(f.hotKeys->isRegistered(Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier));
+        QVERIFY(f.hotKeys->isRegistered(Qt::Key_V, Qt::MetaModifier | Qt::ShiftModifier));
         // Trusted: no alert and no change of policy.
         QVERIFY(f.alerts->shown.isEmpty());
         QCOMPARE(f.delegate->activationPolicy(), AppDelegate::ActivationPolicy::accessory);
@@ -464,7 +464,7 @@ private Q_SLOTS:
         AppFixture f;
         f.delegate->applicationDidFinishLaunching();
         QMenu* menu = f.delegate->statusMenu()->menu();
-        const QStringList trusted{"(varnok — Active)",    "-", "Toggle Deck (Shift+Ctrl+V)",
+        const QStringList trusted{"(varnok — Active)",    "-", "Toggle Deck (Shift+Super+V)",
                                   "Settings... [Ctrl+,]", "-", "About varnok",
                                   "Quit varnok [Ctrl+Q]"};
         QCOMPARE(lines(menu->actions()), trusted);
@@ -486,7 +486,7 @@ private Q_SLOTS:
         f.delegate->settings().setDrawerShortcutModifiers(0x100000 | 0x80000); // Command and Option
         f.delegate->settings().setDrawerShortcutKeyCode(0x28);                 // K
         Q_EMIT menu->aboutToShow();
-        QCOMPARE(lines(menu->actions()).at(2), QStringLiteral("Toggle Deck (Alt+Ctrl+K)"));
+        QCOMPARE(lines(menu->actions()).at(2), QStringLiteral("Toggle Deck (Ctrl+Alt+K)"));
 
         // "Settings..." opens the window.
         menu->actions().at(3)->trigger();

@@ -121,8 +121,10 @@ private Q_SLOTS:
         QTest::addColumn<int>("key");
         QTest::addColumn<int>("modifiers");
         QTest::addColumn<QString>("trigger");
-        QTest::newRow("the default") << int(Qt::Key_V) << int(Qt::ControlModifier | Qt::ShiftModifier)
-                                     << "CTRL+SHIFT+v";
+        QTest::newRow("the default") << int(Qt::Key_V) << int(Qt::MetaModifier | Qt::ShiftModifier)
+                                     << "SHIFT+LOGO+v";
+        QTest::newRow("the terminals' paste chord")
+            << int(Qt::Key_V) << int(Qt::ControlModifier | Qt::ShiftModifier) << "CTRL+SHIFT+v";
         QTest::newRow("a function key") << int(Qt::Key_F1) << int(Qt::MetaModifier) << "LOGO+F1";
         QTest::newRow("space") << int(Qt::Key_Space) << int(Qt::AltModifier) << "ALT+space";
         QTest::newRow("no key") << 0 << int(Qt::ControlModifier) << "";

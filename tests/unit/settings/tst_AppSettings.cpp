@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 #include "core/Notifications.h"
+#include "keys/KeyCodes.h"
 
 #include <QtTest>
 
@@ -33,12 +34,57 @@ private Q_SLOTS:
         QCOMPARE(reread.stringArrayForKey(SettingsKeys::ignoredAppBundleIDs),
                  AppSettings::defaultIgnoredAppBundleIDs);
         QCOMPARE(reread.integerForKey(SettingsKeys::drawerShortcutKeyCode), 9);
-        QCOMPARE(reread.integerForKey(SettingsKeys::drawerShortcutModifiers), 0x120000);
+        QCOMPARE(reread.integerForKey(SettingsKeys::drawerShortcutModifiers), 0x60000);
+        QVERIFY(!reread.contains(SettingsKeys::drawerShortcutRecorded));
 
         QVERIFY(settings.openAtLogin());
         QCOMPARE(settings.themeMode(), AppThemeMode::dark);
-        QCOMPARE(settings.drawerShortcutModifiers(), quint64(0x120000));
+        // Shift+Super+V: no application's own chord (Shift+Ctrl+V pastes in terminals).
+        QCOMPARE(settings.drawerShortcutModifiers(), quint64(KeyCodes::shiftMask | KeyCodes::controlMask));
+        QCOMPARE(settings.drawerShortcutKeyCode(), KeyCodes::v);
         QVERIFY(settings.isAccessibilityGranted());
+    }
+
+    // A profile of an earlier version holds the shortcut it was given: the earlier default (Shift+Ctrl+V,
+    // written on the first run) moves to the new one; anything the user recorded stays, also a recorded
+    // Shift+Ctrl+V once recordings are marked.
+    void earlierProfilesKeepRecordedShortcuts_data()
+    {
+        QTest::addColumn<int>("keyCode");
+        QTest::addColumn<qulonglong>("modifiers");
+        QTest::addColumn<bool>("recorded");
+        QTest::addColumn<qulonglong>("expectedModifiers");
+        QTest::newRow("earlier default") << 9 << qulonglong(0x120000) << false << qulonglong(0x60000);
+        QTest::newRow("earlier default, recorded")
+            << 9 << qulonglong(0x120000) << true << qulonglong(0x120000);
+        QTest::newRow("other key, same modifiers")
+            << 40 << qulonglong(0x120000) << false << qulonglong(0x120000);
+        QTest::newRow("other modifiers") << 9 << qulonglong(0x180000) << false << qulonglong(0x180000);
+    }
+
+    void earlierProfilesKeepRecordedShortcuts()
+    {
+        QFETCH(int, keyCode);
+        QFETCH(qulonglong, modifiers);
+        QFETCH(bool, recorded);
+        QFETCH(qulonglong, expectedModifiers);
+        TestEnvironment env;
+        env.defaults->set(SettingsKeys::drawerShortcutKeyCode, keyCode);
+        env.defaults->set(SettingsKeys::drawerShortcutModifiers, modifiers);
+        if (recorded) {
+            env.defaults->set(SettingsKeys::drawerShortcutRecorded, true);
+        }
+        AppSettings& settings = env.settings();
+        QCOMPARE(int(settings.drawerShortcutKeyCode()), keyCode);
+        QCOMPARE(qulonglong(settings.drawerShortcutModifiers()), expectedModifiers);
+        UserDefaults reread(env.defaults->path());
+        QCOMPARE(qulonglong(reread.integerForKey(SettingsKeys::drawerShortcutModifiers)), expectedModifiers);
+
+        // Recording marks the profile, so the next start keeps even the earlier default.
+        settings.setDrawerShortcutModifiers(0x120000);
+        settings.setDrawerShortcutKeyCode(9);
+        AppSettings next(*env.defaults, env.loginItems, env.trust);
+        QCOMPARE(next.drawerShortcutModifiers(), quint64(0x120000));
     }
 
     // The first run writes "open at login" as on and registers the login item with it; a later run with the
@@ -151,7 +197,7 @@ private Q_SLOTS:
         QCOMPARE(retentionChanged.count(), 1);
         QCOMPARE(retentionChosen.count(), 2);
         s.setDrawerShortcutKeyCode(49);
-        s.setDrawerShortcutModifiers(0x120000); // the default: unchanged
+        s.setDrawerShortcutModifiers(0x60000); // the default: unchanged
         QCOMPARE(shortcutChosen.count(), 2);
 
         QCoreApplication::processEvents(); // the appearance applied at creation

@@ -190,7 +190,7 @@ private Q_SLOTS:
         QVERIFY(!f.recorder.isRecording());
         QVERIFY(!f.recorder.isMonitoring());
         QCOMPARE(f.sounds, 1);
-        QCOMPARE(names(f.recorder.keycaps()), (QStringList{"Super", "Alt", "K"}));
+        QCOMPARE(names(f.recorder.keycaps()), (QStringList{"Alt", "Super", "K"}));
 
         // Escape, also with Command, cancels without a change.
         for (const quint32 modifiers : {0u, command}) {
@@ -231,7 +231,7 @@ private Q_SLOTS:
         press(Qt::Key_K, Qt::ControlModifier | Qt::AltModifier);
         QVERIFY(!f.recorder.isRecording());
         QCOMPARE(f.env.settings().drawerShortcutModifiers(), quint64(command | option));
-        QCOMPARE(names(f.recorder.keycaps()), (QStringList{"Alt", "Ctrl", "K"}));
+        QCOMPARE(names(f.recorder.keycaps()), (QStringList{"Ctrl", "Alt", "K"}));
 
         auto gone = std::make_unique<ShortcutRecorder>(f.env.settings(), std::function<void()>{});
         gone->startRecording();
@@ -621,7 +621,7 @@ private Q_SLOTS:
         for (QQuickItem* cap : itemsNamed(view.rootObject(), QStringLiteral("keycapName"))) {
             shown << cap->property("text").toString();
         }
-        QCOMPARE(shown, (QStringList{"Shift", "Ctrl", "V"}));
+        QCOMPARE(shown, (QStringList{"Shift", "Super", "V"}));
         QTest::mouseClick(&view, Qt::LeftButton, {}, centre(find("recordButton")));
         QVERIFY(f.recorder.isRecording());
         QTest::mouseClick(&view, Qt::LeftButton, {}, centre(find("tab-General")));

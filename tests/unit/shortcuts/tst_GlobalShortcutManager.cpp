@@ -19,7 +19,9 @@ private Q_SLOTS:
             << quint32(0x120000) << (Qt::ControlModifier | Qt::ShiftModifier) << QStringList{"Shift", "Ctrl"};
         QTest::newRow("Command+Option+Shift")
             << quint32(0x1A0000) << (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier)
-            << QStringList{"Alt", "Shift", "Ctrl"};
+            << QStringList{"Shift", "Ctrl", "Alt"};
+        QTest::newRow("default Shift+Control")
+            << quint32(0x60000) << (Qt::MetaModifier | Qt::ShiftModifier) << QStringList{"Shift", "Super"};
         QTest::newRow("Control is Super")
             << quint32(0x40000) << Qt::KeyboardModifiers(Qt::MetaModifier) << QStringList{"Super"};
         QTest::newRow("Caps Lock only") << quint32(0x10000) << Qt::KeyboardModifiers() << QStringList{};
@@ -71,7 +73,7 @@ private Q_SLOTS:
         QCOMPARE(KeyCodes::scanCodeForKeyCode(24), 21u);
         QCOMPARE(KeyCodes::scanCodeForKeyCode(44), 61u);
         QCOMPARE(KeyCodes::shortcutText(0x120000, 9), QStringLiteral("Shift+Ctrl+V"));
-        QCOMPARE(KeyCodes::shortcutText(0x1E0000, 40), QStringLiteral("Super+Alt+Shift+Ctrl+K"));
+        QCOMPARE(KeyCodes::shortcutText(0x1E0000, 40), QStringLiteral("Shift+Ctrl+Alt+Super+K"));
         QList<int> digits;
         for (quint16 code : {18, 19, 20, 21, 23, 22, 26, 28, 25, 29, 9}) {
             digits.append(KeyCodes::quickPasteDigit(code).value_or(0));
@@ -92,14 +94,14 @@ private Q_SLOTS:
         };
         manager.start();
         QVERIFY(manager.isRegistered());
-        QVERIFY(hotKeys.isRegistered(Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier));
+        QVERIFY(hotKeys.isRegistered(Qt::Key_V, Qt::MetaModifier | Qt::ShiftModifier));
 
         insideSignal = true;
-        hotKeys.press(Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
+        hotKeys.press(Qt::Key_V, Qt::MetaModifier | Qt::ShiftModifier);
         insideSignal = false;
         QCOMPARE(calls, 0);
         QTRY_COMPARE(calls, 1);
-        hotKeys.press(Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
+        hotKeys.press(Qt::Key_V, Qt::MetaModifier | Qt::ShiftModifier);
         QTRY_COMPARE(calls, 2);
 
         // Another signature is not ours.
@@ -123,9 +125,9 @@ private Q_SLOTS:
         QCOMPARE(hotKeys.registeredCount(), 1);
         // Both settings announce themselves: the key first (with the old modifiers), then the modifiers.
         QCOMPARE(hotKeys.attempts.mid(1), (QList<FakeHotKeyService::Combination>{
-                                              {Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier},
+                                              {Qt::Key_K, Qt::MetaModifier | Qt::ShiftModifier},
                                               {Qt::Key_K, Qt::ControlModifier | Qt::MetaModifier}}));
-        hotKeys.press(Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
+        hotKeys.press(Qt::Key_V, Qt::MetaModifier | Qt::ShiftModifier);
         hotKeys.press(Qt::Key_K, Qt::ControlModifier | Qt::MetaModifier);
         QTRY_COMPARE(calls, 1);
         QTest::qWait(20);
@@ -141,13 +143,13 @@ private Q_SLOTS:
         manager.onHotKeyTriggered = [&] { ++calls; };
         manager.start();
 
-        hotKeys.taken.append({Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier});
+        hotKeys.taken.append({Qt::Key_K, Qt::MetaModifier | Qt::ShiftModifier});
         env.settings().setDrawerShortcutKeyCode(40);
         QVERIFY(!manager.isRegistered());
         QCOMPARE(hotKeys.registeredCount(), 0);
         QCOMPARE(env.settings().drawerShortcutKeyCode(), quint16(40)); // the setting keeps the choice
-        hotKeys.press(Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
-        hotKeys.press(Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier);
+        hotKeys.press(Qt::Key_V, Qt::MetaModifier | Qt::ShiftModifier);
+        hotKeys.press(Qt::Key_K, Qt::MetaModifier | Qt::ShiftModifier);
         QTest::qWait(20);
         QCOMPARE(calls, 0);
 
