@@ -54,9 +54,12 @@
 #include <QQmlEngine>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QSystemTrayIcon>
 #include <QThread>
 #include <QTimer>
 #include <QWindow>
+
+#include <cstdio>
 
 namespace {
 }
@@ -264,6 +267,7 @@ void AppDelegate::applicationDidFinishLaunching()
     for (const auto& [title, body] : std::exchange(m_noticesForTray, {})) {
         showNotice(title, body);
     }
+    QTimer::singleShot(trayGraceMs, this, &AppDelegate::sayHowToReachWithoutTray);
     // The drawer can be shown: what waits for the start-up goes on while the alert waits.
     ThreadPriority::setForegroundBusy(false);
     // After the tray icon: it shows while the alert waits.
@@ -694,6 +698,44 @@ void AppDelegate::showNotice(const QString& title, const QString& body, NoticeSe
     if (!m_statusMenu->showMessage(title, body)) {
         qCWarning(lcApp) << "the notice could not be shown: the desktop has no notifications and no tray";
     }
+}
+
+QString AppDelegate::noTrayNoticeText(const QString& shortcut, const QString& command,
+                                      const QString& bindCommand)
+{
+    QString drawer;
+    if (!bindCommand.isEmpty()) {
+        drawer = QStringLiteral(
+                     "Bind \u201C%1\u201D to a key in the desktop's keyboard settings to open the drawer "
+                     "of clips, or run it.")
+                     .arg(bindCommand);
+    } else if (!shortcut.isEmpty()) {
+        drawer = QStringLiteral("Press %1 or run \u201C%2 toggle\u201D to open the drawer of clips.")
+                     .arg(shortcut, command);
+    } else {
+        drawer = QStringLiteral("Run \u201C%1 toggle\u201D to open the drawer of clips.").arg(command);
+    }
+    return QStringLiteral("This desktop shows no tray icons, so varnok has no icon to click. %1 "
+                          "\u201C%2 settings\u201D opens the settings, \u201C%2 quit\u201D quits.")
+        .arg(drawer, command);
+}
+
+void AppDelegate::sayHowToReachWithoutTray()
+{
+    const bool trayShown =
+        m_platform.trayAvailable ? m_platform.trayAvailable() : QSystemTrayIcon::isSystemTrayAvailable();
+    if (trayShown || m_quitting) {
+        return;
+    }
+    const QString shortcut = m_shortcuts && m_shortcuts->isRegistered()
+                                 ? KeyCodes::shortcutText(m_settings->drawerShortcutModifiers(),
+                                                          m_settings->drawerShortcutKeyCode())
+                                 : QString();
+    const QString text = noTrayNoticeText(shortcut, selfCommand(), m_platform.desktopShortcutCommand);
+    // Also where a notice may go unseen: on standard error of whoever started varnok.
+    std::fprintf(stderr, "varnok: %s\n", qPrintable(text));
+    std::fflush(stderr);
+    showNotice(noTrayNoticeTitle, text);
 }
 
 void AppDelegate::noticeStoreRecovery()

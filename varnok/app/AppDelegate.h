@@ -83,6 +83,14 @@ public:
         "soon as there is space again.");
     static inline const QString unsavedAtQuitNoticeTitle = QStringLiteral("Clips Were Not Saved");
     static QString unsavedAtQuitNoticeText(qsizetype count);
+    // A desktop without a tray shows nothing of varnok; it says how to reach it instead. A panel starts with
+    // the session, maybe after varnok, so its tray has this long to appear first.
+    static constexpr int trayGraceMs = 3000;
+    static inline const QString noTrayNoticeTitle = QStringLiteral("varnok Is Running");
+    // `shortcut` is the drawer's shortcut, empty where varnok has none; `command` runs this copy of varnok;
+    // `bindCommand` is the command to bind to a key where the desktop keeps its keys to itself.
+    static QString noTrayNoticeText(const QString& shortcut, const QString& command,
+                                    const QString& bindCommand);
 
     explicit AppDelegate(AppPlatform platform, QObject* parent = nullptr);
     ~AppDelegate() override;
@@ -150,6 +158,7 @@ private:
     void runPermissionAlert(const QString& title, const QString& text, const QString& dismiss);
     // The store's recovery at this launch, in a notice.
     void noticeStoreRecovery();
+    void sayHowToReachWithoutTray();
     // Clips began or ended waiting for space on the disk.
     void updateDiskFullNotice();
 

@@ -59,8 +59,14 @@ struct AppPlatform {
     // The text of the primary selection, read with a deadline; called away from the main thread. None
     // where Qt's own reading of it is to be used.
     std::function<std::optional<QString>()> primarySelectionText;
+    // Whether the desktop shows tray icons; none: Qt's own answer.
+    std::function<bool()> trayAvailable;
     DesktopSupport support;
 };
+
+// How the user runs this copy of varnok from a shell: "varnok" where that is it on the PATH, else its
+// full path (a build folder's copy).
+QString selfCommand();
 
 // The platform of a desktop session on X11; `pasteboard` stands in for the X11 clipboard when given.
 AppPlatform makeX11Platform(std::unique_ptr<Pasteboard> pasteboard = nullptr);

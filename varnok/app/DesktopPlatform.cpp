@@ -22,13 +22,7 @@ public:
 // `varnok toggle` when this program is the varnok on the PATH, else its full path.
 QString toggleCommand()
 {
-    const QString self = QCoreApplication::applicationFilePath();
-    const QString onPath = QStandardPaths::findExecutable(QStringLiteral("varnok"));
-    const QString program =
-        !onPath.isEmpty() && QFileInfo(onPath).canonicalFilePath() == QFileInfo(self).canonicalFilePath()
-            ? QStringLiteral("varnok")
-            : self;
-    return program + QStringLiteral(" toggle");
+    return selfCommand() + QStringLiteral(" toggle");
 }
 
 bool isWaylandSession()
@@ -37,6 +31,15 @@ bool isWaylandSession()
            qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland");
 }
 } // namespace
+
+QString selfCommand()
+{
+    const QString self = QCoreApplication::applicationFilePath();
+    const QString onPath = QStandardPaths::findExecutable(QStringLiteral("varnok"));
+    return !onPath.isEmpty() && QFileInfo(onPath).canonicalFilePath() == QFileInfo(self).canonicalFilePath()
+               ? QStringLiteral("varnok")
+               : self;
+}
 
 AppPlatform makeDesktopPlatform()
 {

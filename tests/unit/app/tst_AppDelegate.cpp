@@ -154,6 +154,7 @@ struct AppFixture {
         notices = noticeService.get();
         platform.notices = std::move(noticeService);
         platform.defaults = defaults.get();
+        platform.trayAvailable = [this] { return tray; };
         platform.applicationSupport = folder.filePath(QStringLiteral("support"));
         platform.updateOptions = UpdateManager::Options{.currentBuildNumber = 7, .currentVersion = "1.2.0"};
         delegate = std::make_unique<AppDelegate>(std::move(platform));
@@ -162,6 +163,7 @@ struct AppFixture {
 
     QTemporaryDir folder;
     std::unique_ptr<UserDefaults> defaults;
+    bool tray = true; // the desktop shows tray icons
     std::unique_ptr<AppDelegate> delegate;
     FakeAlertPresenter* alerts = nullptr;
     FakeNoticeService* notices = nullptr;
@@ -271,6 +273,38 @@ private Q_SLOTS:
         QCOMPARE(aside.size(), 1);
         QVERIFY2(f.notices->shown.first().body.contains(paths.dataFolder + u'/' + aside.first()),
                  qPrintable(f.notices->shown.first().body));
+    }
+
+    // Without a tray varnok would show nothing of itself: it says once how to reach it, with the shortcut
+    // only where it holds one.
+    void noTrayTellsHowToReachIt_data()
+    {
+        QTest::addColumn<bool>("tray");
+        QTest::addColumn<bool>("shortcutTaken");
+        QTest::newRow("a tray") << true << false;
+        QTest::newRow("no tray") << false << false;
+        QTest::newRow("no tray, the shortcut taken") << false << true;
+    }
+    void noTrayTellsHowToReachIt()
+    {
+        QFETCH(bool, tray);
+        QFETCH(bool, shortcutTaken);
+        AppFixture f;
+        f.tray = tray;
+        if (shortcutTaken) {
+            f.hotKeys->taken.append({Qt::Key_V, Qt::MetaModifier | Qt::ShiftModifier});
+        }
+        f.delegate->applicationDidFinishLaunching();
+        QTest::qWait(AppDelegate::trayGraceMs + 1000);
+        if (tray) {
+            QVERIFY(f.notices->shown.isEmpty());
+            return;
+        }
+        QCOMPARE(f.notices->shown.size(), 1);
+        QCOMPARE(f.notices->shown.first().title, AppDelegate::noTrayNoticeTitle);
+        const QString body = f.notices->shown.first().body;
+        QVERIFY2(body.contains(u" toggle\u201D") && body.contains(u" settings\u201D"), qPrintable(body));
+        QCOMPARE(body.contains(QStringLiteral("Press Shift+Super+V")), !shortcutTaken);
     }
 
     // A missing history file beside a backup that holds clips is said once, with the backup's time and
