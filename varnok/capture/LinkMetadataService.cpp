@@ -358,10 +358,7 @@ QByteArray LinkMetadataService::previewJpeg(const QByteArray& bytes)
     if (pixels > (decodesScaled ? maxDecodedPixels * 64 : maxDecodedPixels)) {
         return {};
     }
-    if (size.width() > previewDecodeSide || size.height() > previewDecodeSide) {
-        reader.setScaledSize(size.scaled(previewDecodeSide, previewDecodeSide, Qt::KeepAspectRatio));
-    }
-    const QImage image = reader.read();
+    const QImage image = MediaStorageService::readScaled(reader, previewDecodeSide);
     return image.isNull() ? QByteArray() : MediaStorageService::encodeJpeg(image);
 }
 

@@ -542,22 +542,13 @@ std::optional<QImage> DeckCacheManager::image(const std::optional<QString>& file
     }
     const QString path = m_media.fileURL(*filename);
     QImageReader reader(path);
-    reader.setAutoTransform(true);
-    const QSize size = reader.size();
-    const int bound = MediaStorageService::thumbnailMaxPixels;
     // A thumbnail is small; anything else named here is decoded only within the budget.
-    if (!size.isValid() || qint64(size.width()) * size.height() > MediaStorageService::maxDecodePixels) {
+    if (!reader.size().isValid()) {
         return std::nullopt;
     }
-    if (size.width() > bound || size.height() > bound) {
-        reader.setScaledSize(size.scaled(bound, bound, Qt::KeepAspectRatio));
-    }
-    QImage image = reader.read();
+    const QImage image = MediaStorageService::decodeWithin(reader, MediaStorageService::thumbnailMaxPixels);
     if (image.isNull()) {
         return std::nullopt;
-    }
-    if (image.width() > bound || image.height() > bound) {
-        image = image.scaled(bound, bound, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     }
     const qint64 cost = qint64(image.width()) * image.height() * 4;
     const QMutexLocker lock(&m_l2Lock);

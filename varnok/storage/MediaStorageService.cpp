@@ -135,24 +135,43 @@ QByteArray MediaStorageService::makeThumbnail(const QByteArray& imageBytes)
     buffer.setData(imageBytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
-    reader.setAutoTransform(true);
+    const QImage image = decodeWithin(reader, thumbnailMaxPixels);
+    return image.isNull() ? QByteArray() : encodeJpeg(image, thumbnailQuality);
+}
+
+QImage MediaStorageService::decodeWithin(QImageReader& reader, int bound)
+{
     const QSize size = reader.size();
     if (size.isValid() && qint64(size.width()) * size.height() > maxDecodePixels) {
         return {};
     }
-    if (size.isValid() && (size.width() > thumbnailMaxPixels || size.height() > thumbnailMaxPixels)) {
-        reader.setScaledSize(size.scaled(thumbnailMaxPixels, thumbnailMaxPixels, Qt::KeepAspectRatio));
+    return readScaled(reader, bound);
+}
+
+QImage MediaStorageService::readScaled(QImageReader& reader, int bound)
+{
+    reader.setAutoTransform(true);
+    const QSize size = reader.size();
+    // A decoder that scales while it decodes keeps the picture's format, and a one-bit or palette picture
+    // scaled in its own format can only pick pixels, never blend them: read those whole.
+    const QImage::Format format = reader.imageFormat();
+    const bool fewColours = format == QImage::Format_Mono || format == QImage::Format_MonoLSB ||
+                            format == QImage::Format_Indexed8 || format == QImage::Format_Invalid;
+    if (!fewColours && size.isValid() && (size.width() > bound || size.height() > bound)) {
+        reader.setScaledSize(size.scaled(bound, bound, Qt::KeepAspectRatio));
     }
     QImage image = reader.read();
     if (image.isNull()) {
         return {};
     }
-    // Decoders that cannot scale while decoding hand back the full image.
-    if (image.width() > thumbnailMaxPixels || image.height() > thumbnailMaxPixels) {
-        image = image.scaled(thumbnailMaxPixels, thumbnailMaxPixels, Qt::KeepAspectRatio,
-                             Qt::SmoothTransformation);
+    if (image.width() > bound || image.height() > bound) {
+        if (image.depth() < 32) {
+            image = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                                  : QImage::Format_RGB32);
+        }
+        image = image.scaled(bound, bound, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     }
-    return encodeJpeg(image, thumbnailQuality);
+    return image;
 }
 
 std::optional<QString> MediaStorageService::writeThumbnailFor(const QString& path) const

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QFuture>
+#include <QImage>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -12,6 +13,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+
+class QImageReader;
 
 // Keeps the bulky parts of clips (image bytes, thumbnails, very large texts) as files in one media folder.
 // Clips refer to them by bare names; a name can never reach outside the folder.
@@ -100,6 +103,13 @@ public:
     // A JPEG thumbnail no larger than 360 pixels on either side, orientation applied; empty on failure and
     // for a picture beyond the decode budget.
     static QByteArray makeThumbnail(const QByteArray& imageBytes);
+    // The picture `reader` reads, no larger than `bound` pixels on either side, orientation applied; a null
+    // image when it cannot be read or is beyond the decode budget.
+    static QImage decodeWithin(QImageReader& reader, int bound);
+    // The same without the budget, which the caller has checked. Pictures of few colours (one-bit and
+    // palette pictures: scans, diagrams, screenshots of text) are made full-colour before they are scaled,
+    // so their lines shade into the colour between rather than break up into noise.
+    static QImage readScaled(QImageReader& reader, int bound);
     // Makes a thumbnail for the picture file at `path` and writes it into the media folder: its name, or
     // nothing. Any thread.
     std::optional<QString> writeThumbnailFor(const QString& path) const;

@@ -382,6 +382,22 @@ private Q_SLOTS:
             LinkMetadataService::previewJpeg(encoded(QImage(600, 300, QImage::Format_ARGB32), "PNG")),
             "JPEG");
         QCOMPARE(small.size(), QSize(600, 300));
+
+        // A two-colour picture wider than the preview: its finest lines shade to grey, not into noise.
+        QImage lines(1601, 801, QImage::Format_Mono);
+        lines.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+        for (int y = 0; y < lines.height(); ++y) {
+            for (int x = 0; x < lines.width(); ++x) {
+                lines.setPixel(x, y, (x + y) % 2);
+            }
+        }
+        const QImage preview =
+            QImage::fromData(LinkMetadataService::previewJpeg(encoded(lines, "PNG")), "JPEG");
+        QCOMPARE(preview.size(), QSize(720, 360));
+        for (const QPoint at : {QPoint(0, 0), QPoint(1, 0), QPoint(360, 180), QPoint(719, 359)}) {
+            QVERIFY2(std::abs(qGray(preview.pixel(at)) - 127) <= 40,
+                     qPrintable(QString::number(qGray(preview.pixel(at)))));
+        }
     }
 
     void defaultAddressPolicy_data()

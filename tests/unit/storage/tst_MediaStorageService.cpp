@@ -89,6 +89,57 @@ private Q_SLOTS:
         QVERIFY(!env.media->writeTextPayload(QString(52'428'801, u'a')).value);
     }
 
+    // A picture of two colours (a scan, a diagram) wider than twice the thumbnail: its fine lines shade into
+    // the colour between, where scaling it as one-bit or palette picture breaks them up into noise.
+    void fewColourPicturesShadeWhenScaled_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<QColor>("ink");
+        QTest::newRow("one bit, black on white") << int(QImage::Format_Mono) << QColor(Qt::black);
+        QTest::newRow("one bit, blue on white") << int(QImage::Format_Mono) << QColor(20, 40, 200);
+        QTest::newRow("palette of two") << int(QImage::Format_Indexed8) << QColor(Qt::black);
+    }
+    void fewColourPicturesShadeWhenScaled()
+    {
+        QFETCH(int, format);
+        QFETCH(QColor, ink);
+        QImage picture(1601, 801, QImage::Format(format));
+        picture.setColorTable({qRgb(255, 255, 255), ink.rgb()});
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = 0; x < picture.width(); ++x) {
+                picture.setPixel(x, y, (x + y) % 2); // the finest pattern there is
+            }
+        }
+        QByteArray bytes;
+        QBuffer out(&bytes);
+        QVERIFY(out.open(QIODevice::WriteOnly) && picture.save(&out, "PNG"));
+        const QColor between((255 + ink.red()) / 2, (255 + ink.green()) / 2, (255 + ink.blue()) / 2);
+        const auto farthest = [&](const QImage& image) {
+            int worst = 0;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    const QColor c = image.pixelColor(x, y);
+                    worst = std::max({worst, std::abs(c.red() - between.red()),
+                                      std::abs(c.green() - between.green()),
+                                      std::abs(c.blue() - between.blue())});
+                }
+            }
+            return worst;
+        };
+
+        QBuffer in(&bytes);
+        in.open(QIODevice::ReadOnly);
+        QImageReader reader(&in);
+        const QImage scaled =
+            MediaStorageService::decodeWithin(reader, MediaStorageService::thumbnailMaxPixels);
+        QCOMPARE(scaled.size(), QSize(360, 180));
+        QVERIFY2(farthest(scaled) <= 24, qPrintable(QString::number(farthest(scaled))));
+        // And so the stored thumbnail (JPEG adds a little of its own).
+        const QImage thumbnail = QImage::fromData(MediaStorageService::makeThumbnail(bytes), "JPEG");
+        QCOMPARE(thumbnail.size(), QSize(360, 180));
+        QVERIFY2(farthest(thumbnail) <= 40, qPrintable(QString::number(farthest(thumbnail))));
+    }
+
     void asynchronousSavesReportFailures()
     {
         TestEnvironment env;
