@@ -42,6 +42,18 @@ for tab in general updates privacy ignore-applications shortcuts statistics; do
     i=$(( i + 1 ))
 done
 
+# "Add App...": the installed applications by name.
+xdotool mousemove "$(( X + 100 ))" "$(( Y + 52 + 16 + 3 * 34 ))" click 1
+sleep 0.8
+xdotool mousemove "$(( X + 664 ))" "$(( Y + 88 ))" click 1
+wait_for 'xdotool search --name "^Add App$" > /dev/null' "the Add App dialog did not open"
+sleep 0.8
+chooser=$(xdotool search --name "^Add App$" | head -1)
+import -window "$chooser" "$shots/settings-add-app-$suffix.png"
+echo "$shots/settings-add-app-$suffix.png"
+xdotool key --window "$chooser" Escape
+wait_for '! xdotool search --name "^Add App$" > /dev/null' "the Add App dialog did not close"
+
 # A newer release known from an earlier check, in a build that does not update itself: the Updates tab says
 # how to get it.
 first=${pids[-1]}

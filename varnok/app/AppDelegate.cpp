@@ -1,5 +1,6 @@
 #include "AppDelegate.h"
 
+#include "AppChooserDialog.h"
 #include "AppLogo.h"
 #include "PreviousAppTracker.h"
 #include "SoundEffectPlayer.h"
@@ -581,16 +582,26 @@ void AppDelegate::openSettings()
     model->setAnalyticsHost(m_telemetry->endpoint().host());
     model->setIgnoreApps(new IgnoreAppsViewModel(
         *m_settings, *m_appScanner,
-        [window]() -> std::optional<QString> {
-            // An application is chosen by its desktop file, from the system's applications folder.
-            QFileDialog dialog(window, QStringLiteral("Add App"), QStringLiteral("/usr/share/applications"),
-                               QStringLiteral("Applications (*.desktop)"));
-            dialog.setFileMode(QFileDialog::ExistingFile);
-            dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Add to Ignored"));
-            if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        [this, window]() -> std::optional<QString> {
+            // The installed applications by name; one elsewhere is chosen by its desktop file.
+            AppChooserDialog chooser(
+                m_appScanner->installedApps(),
+                [window]() -> std::optional<QString> {
+                    QFileDialog dialog(window, QStringLiteral("Add App"),
+                                       QStringLiteral("/usr/share/applications"),
+                                       QStringLiteral("Applications (*.desktop)"));
+                    dialog.setFileMode(QFileDialog::ExistingFile);
+                    dialog.setLabelText(QFileDialog::Accept, AppChooserDialog::acceptText);
+                    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+                        return std::nullopt;
+                    }
+                    return dialog.selectedFiles().constFirst();
+                },
+                window);
+            if (chooser.exec() != QDialog::Accepted || chooser.chosenPath().isEmpty()) {
                 return std::nullopt;
             }
-            return dialog.selectedFiles().constFirst();
+            return chooser.chosenPath();
         },
         window));
     model->setUpdateAvailable(m_updates->availableUpdate().has_value());

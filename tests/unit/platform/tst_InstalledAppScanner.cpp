@@ -114,6 +114,31 @@ private Q_SLOTS:
         QCOMPARE(apps[1].bundleID, QStringLiteral("1password"));
     }
 
+    // What "Add App" lists: every application the menus show, by name (the file name only where the entry
+    // has none), each identity once from the user's folder first, sorted as people read.
+    void installedAppsByName()
+    {
+        ScannerFixture f;
+        writeDesktopFile(f.system, QStringLiteral("org.gnome.gedit"), entry(QStringLiteral("Text Editor")));
+        writeDesktopFile(f.system, QStringLiteral("org.kde.konsole"), entry(QStringLiteral("Konsole")));
+        writeDesktopFile(f.user, QStringLiteral("org.kde.konsole"), entry(QStringLiteral("My Konsole")));
+        writeDesktopFile(f.system, QStringLiteral("alacritty"), entry(QStringLiteral("alacritty")));
+        writeDesktopFile(f.system, QStringLiteral("nameless"), entry(QString()));
+        writeDesktopFile(f.system, QStringLiteral("helper"),
+                         entry(QStringLiteral("Helper"), "NoDisplay=true\n"));
+        writeDesktopFile(f.system, QStringLiteral("gone"), entry(QStringLiteral("Gone"), "Hidden=true\n"));
+        writeDesktopFile(f.system, QStringLiteral("link"),
+                         QStringLiteral("[Desktop Entry]\nType=Link\nName=Link\n"));
+        const QList<DetectedApp> apps = f.scanner().installedApps();
+        QStringList names;
+        for (const DetectedApp& app : apps) {
+            names << app.name;
+        }
+        QCOMPARE(names, (QStringList{"alacritty", "My Konsole", "nameless", "Text Editor"}));
+        QCOMPARE(apps[1].path, QDir(f.user).filePath(QStringLiteral("org.kde.konsole.desktop")));
+        QCOMPARE(apps[3].bundleID, QStringLiteral("org.gnome.gedit"));
+    }
+
     void promptAddsTheChosenApp()
     {
         ScannerFixture f;

@@ -65,6 +65,8 @@ std::optional<DesktopFileIndex::Entry> DesktopFileIndex::parse(const QString& pa
             hidden = value == QLatin1String("true");
         } else if (key == QLatin1String("Type")) {
             type = value;
+        } else if (key == QLatin1String("NoDisplay")) {
+            entry.noDisplay = value == QLatin1String("true");
         }
     }
     if (hidden || (!type.isEmpty() && type != QLatin1String("Application"))) {

@@ -15,6 +15,7 @@ public:
         QString icon;
         QString startupWmClass;
         QString path;
+        bool noDisplay = false; // kept out of the desktop's application menus
     };
 
     // Folders searched in order; the first file with a given id wins (the user's folder comes first).

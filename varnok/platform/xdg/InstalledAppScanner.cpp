@@ -2,6 +2,7 @@
 
 #include "platform/xdg/DesktopFileIndex.h"
 
+#include <QCollator>
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
@@ -38,7 +39,7 @@ std::optional<DetectedApp> InstalledAppScanner::appFromDesktopFile(const QString
     if (!entry) {
         return std::nullopt;
     }
-    return DetectedApp{entry->name.isEmpty() ? id : entry->name, id, entry->icon};
+    return DetectedApp{entry->name.isEmpty() ? id : entry->name, id, entry->icon, path};
 }
 
 QList<DetectedApp> InstalledAppScanner::scanSensitiveApps() const
@@ -71,6 +72,35 @@ QList<DetectedApp> InstalledAppScanner::scanSensitiveApps(const QSet<QString>& i
     }
     std::stable_sort(apps.begin(), apps.end(),
                      [](const DetectedApp& a, const DetectedApp& b) { return a.name < b.name; });
+    return apps;
+}
+
+QList<DetectedApp> InstalledAppScanner::installedApps() const
+{
+    QSet<QString> seen;
+    QList<DetectedApp> apps;
+    for (const QString& folder : m_folders) {
+        const QStringList files =
+            QDir(folder).entryList({QStringLiteral("*.desktop")}, QDir::Files | QDir::Readable, QDir::Name);
+        for (const QString& file : files) {
+            const QString id = file.chopped(desktopSuffix.size());
+            if (seen.contains(id)) {
+                continue;
+            }
+            seen.insert(id);
+            const QString path = QDir(folder).filePath(file);
+            const auto entry = DesktopFileIndex::parse(path, id);
+            if (entry && !entry->noDisplay && !id.isEmpty()) {
+                apps.append(DetectedApp{entry->name.isEmpty() ? id : entry->name, id, entry->icon, path});
+            }
+        }
+    }
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    collator.setNumericMode(true);
+    std::stable_sort(apps.begin(), apps.end(), [&](const DetectedApp& a, const DetectedApp& b) {
+        return collator.compare(a.name, b.name) < 0;
+    });
     return apps;
 }
 

@@ -13,6 +13,7 @@ struct DetectedApp {
     QString name;
     QString bundleID; // the desktop-file id; also the identity in lists
     QString icon;     // icon-theme name or absolute path, as the desktop file gives it
+    QString path;     // the desktop file
 
     bool operator==(const DetectedApp& other) const { return bundleID == other.bundleID; }
 };
@@ -40,6 +41,10 @@ public:
     QList<DetectedApp> scanSensitiveApps() const;
     // The same with the ignore list given: touches no settings, so it may run on any thread.
     QList<DetectedApp> scanSensitiveApps(const QSet<QString>& ignored) const;
+
+    // Every application the desktop's menus list (each identity once, from the first folder that has it),
+    // sorted by name as people read it; any thread.
+    QList<DetectedApp> installedApps() const;
 
     // Asks `chooser` for a desktop file and adds its application to the ignore list.
     std::optional<DetectedApp> promptToAddApp(const DesktopFileChooser& chooser);
