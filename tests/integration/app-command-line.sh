@@ -37,8 +37,11 @@ grep -q "list -n takes a whole number" "$out" || fail "a bad count said: $(cat "
 app_start "$app" "${TMPDIR:-/tmp}/varnok-command-line.log"
 app_pid=${pids[-1]}
 # Without a session bus a command tells that varnok runs but cannot be reached, not that it is not running.
-expect_status 2 env DBUS_SESSION_BUS_ADDRESS="unix:path=$XDG_RUNTIME_DIR/no-bus-here" "$app" list
-grep -q "no session bus" "$out" || fail "a command without a bus said: $(cat "$out")"
+for command in list quit; do
+    expect_status 2 env DBUS_SESSION_BUS_ADDRESS="unix:path=$XDG_RUNTIME_DIR/no-bus-here" "$app" $command
+    grep -q "no session bus" "$out" || fail "'$command' without a bus said: $(cat "$out")"
+done
+kill -0 "$app_pid" || fail "varnok ended although the quit could not reach it"
 
 signals=$(mktemp)
 dbus-monitor --session "type='signal',interface='app.varnok.Varnok1'" > "$signals" 2>/dev/null &
