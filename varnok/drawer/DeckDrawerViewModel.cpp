@@ -531,20 +531,26 @@ QVariantList DeckDrawerViewModel::menuEntries(int index) const
         entries << actionEntry(QStringLiteral("Paste as Plain Text"), CardAction::pastePlain);
     }
 
-    // At most one transform submenu.
+    // At most one transform submenu, chosen from the clip's kind and what the deck holds of it in memory:
+    // opening the menu never reads a clip's file (a long text's can be 50 MiB).
     QVariantList transforms;
     QString transformTitle;
     if (item.kind() == DeckItemKind::image) {
-        if (m_payloads && item.resolvedImageData(*m_payloads)) {
+        if (item.payloadFilename() || item.thumbnailFilename()) {
             transformTitle = QStringLiteral("Format Image & Paste");
             transforms << actionEntry(QStringLiteral("Base64 Data URL (data:image/...)"), CardAction::dataURL)
                        << actionEntry(QStringLiteral("Base64 (Raw String)"), CardAction::base64);
         }
     } else if (item.kind() != DeckItemKind::url) {
-        const QString text =
-            m_payloads ? item.resolvedText(*m_payloads) : item.rawText().value_or(item.previewText());
-        if (!text.isEmpty() && !TextFormatHelper::isURLString(text)) {
-            if (TextFormatHelper::isValidJSON(text)) {
+        // A text kept in a file of its own is long: no link, and JSON when it begins like JSON (its
+        // formatting pastes it unchanged should it not be JSON after all).
+        const bool inFile = item.payloadFilename() && (!item.rawText() || item.rawText()->isEmpty());
+        const QString text = inFile ? QString() : item.rawText().value_or(item.previewText());
+        const QString start = item.previewText().trimmed();
+        const bool json =
+            inFile ? start.startsWith(u'{') || start.startsWith(u'[') : TextFormatHelper::isValidJSON(text);
+        if (inFile || (!text.isEmpty() && !TextFormatHelper::isURLString(text))) {
+            if (json) {
                 transformTitle = QStringLiteral("Format JSON & Paste");
                 transforms << actionEntry(QStringLiteral("Prettify (Multi-line Indented)"),
                                           CardAction::prettify)

@@ -545,6 +545,60 @@ private Q_SLOTS:
         QCOMPARE(lines, expected);
     }
 
+    // The menu of a long text kept in a file (here 50 MiB) is decided without reading the file; its
+    // transforms come from how the text begins.
+    void cardMenuReadsNoPayload_data()
+    {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("transform");
+        QTest::newRow("JSON") << "{\"rows\": ["
+                              << "Format JSON & Paste";
+        QTest::newRow("words") << "lorem ipsum "
+                               << "Format Text & Paste";
+    }
+    void cardMenuReadsNoPayload()
+    {
+        QFETCH(QString, start);
+        QFETCH(QString, transform);
+        struct CountingReader : PayloadReader {
+            const PayloadReader& inner;
+            mutable int reads = 0;
+            explicit CountingReader(const PayloadReader& r)
+                : inner(r)
+            {
+            }
+            std::optional<QString> loadTextPayload(const QString& name) const override
+            {
+                ++reads;
+                return inner.loadTextPayload(name);
+            }
+            std::optional<QByteArray> loadFile(const QString& name) const override
+            {
+                ++reads;
+                return inner.loadFile(name);
+            }
+        };
+        DrawerFixture f(0);
+        CountingReader reader(*f.env.media);
+        f.model->setPayloadReader(&reader);
+        const QString text = start + QString(50 * 1024 * 1024 - 64, u'x'); // the longest text a clip keeps
+        const auto saved = f.env.media->writeTextPayload(text);
+        QVERIFY(saved.value);
+        f.deck.upsertItem(
+            std::make_shared<DeckItem>(DeckItem::Attributes{.id = QUuid::createUuid(),
+                                                            .contentHash = ContentHash::sha256(start),
+                                                            .kind = DeckItemKind::text,
+                                                            .previewText = text.left(200),
+                                                            .payloadFilename = saved.value->filename,
+                                                            .createdAt = f.env.clock.now()}));
+        QStringList lines;
+        for (const QVariant& entry : f.model->menuEntries(0)) {
+            lines << entry.toMap().value("text").toString();
+        }
+        QCOMPARE(reader.reads, 0);
+        QVERIFY2(lines.contains(transform), qPrintable(lines.join(u',')));
+    }
+
     void menuActions()
     {
         DrawerFixture f(0);
