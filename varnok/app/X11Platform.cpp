@@ -14,7 +14,6 @@
 #include "platform/xdg/CanberraSoundOutput.h"
 #include "platform/xdg/FreedesktopNoticeService.h"
 #include "platform/xdg/XdgLoginItemService.h"
-#include "settings/UserDefaults.h"
 #include "storage/MediaStorageService.h"
 
 namespace {
@@ -67,7 +66,6 @@ AppPlatform makeX11Platform(std::unique_ptr<Pasteboard> pasteboard)
     platform.alerts = std::make_unique<WidgetAlertPresenter>();
     platform.primarySelectionText = [] { return X11SelectionText::read(std::chrono::seconds(2)); };
     platform.notices = std::make_unique<FreedesktopNoticeService>();
-    platform.defaults = &UserDefaults::standard();
     platform.applicationSupport = MediaStorageService::defaultApplicationSupport();
     platform.updateOptions = UpdateManager::Options::fromBuild();
     platform.settingsView = QUrl(QStringLiteral("qrc:/qt/qml/Varnok/Settings/SettingsWindowView.qml"));

@@ -5,6 +5,7 @@
 #include "core/Logging.h"
 #include "service/CommandClient.h"
 #include "service/CommandLine.h"
+#include "settings/UserDefaults.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -64,7 +65,11 @@ int main(int argc, char* argv[])
         return 0;
     }
 
-    AppDelegate delegate(makeDesktopPlatform());
+    // The user's settings file, for the life of the application.
+    UserDefaults defaults(UserDefaults::defaultPath());
+    AppPlatform platform = makeDesktopPlatform();
+    platform.defaults = &defaults;
+    AppDelegate delegate(std::move(platform));
     TerminationSignals termination;
     QObject::connect(&termination, &TerminationSignals::received, &delegate,
                      [&delegate] { delegate.quit(); });

@@ -9,14 +9,6 @@
 #include <unistd.h>
 
 namespace {
-std::unique_ptr<UserDefaults>& standardInstance()
-{
-    static std::unique_ptr<UserDefaults> instance;
-    return instance;
-}
-} // namespace
-
-namespace {
 // The settings name applications and hold statistics of what was copied: only the user may read them. The
 // folder is made owner-only, and so is the file before the first write (rewrites keep its permissions).
 QString privateFile(const QString& path)
@@ -43,20 +35,6 @@ QString UserDefaults::defaultPath()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
            QStringLiteral("/varnok/varnok.conf");
-}
-
-UserDefaults& UserDefaults::standard()
-{
-    auto& instance = standardInstance();
-    if (!instance) {
-        instance = std::make_unique<UserDefaults>(defaultPath());
-    }
-    return *instance;
-}
-
-void UserDefaults::setStandard(std::unique_ptr<UserDefaults> defaults)
-{
-    standardInstance() = std::move(defaults);
 }
 
 bool UserDefaults::contains(const QString& key) const

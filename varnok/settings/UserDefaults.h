@@ -15,10 +15,8 @@ class UserDefaults {
 public:
     explicit UserDefaults(const QString& path);
 
+    // The user's settings file: ~/.config/varnok/varnok.conf.
     static QString defaultPath();
-    static UserDefaults& standard();
-    // Points standard() at another file; for tests and for the application's start-up.
-    static void setStandard(std::unique_ptr<UserDefaults> defaults);
 
     bool contains(const QString& key) const;
     QVariant object(const QString& key) const;
