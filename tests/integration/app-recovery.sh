@@ -89,7 +89,7 @@ grep -q "^Clip History Restored|.*$aside" "$calls" || fail "the notice does not 
 [ "$(sqlite3 "$XDG_DATA_HOME/varnok/backups/varnok.store.bak" 'SELECT count(*) FROM DeckItem')" = 3 ] ||
     fail "the backup did not survive"
 stop
-[ "$(wc -l < "$calls")" = 1 ] || fail "more notices than the one"
+[ "$(grep -vc '^varnok Is Running|' "$calls")" = 1 ] || fail "more notices than the one"  # (the no-tray notice aside: this session has no tray)
 
 # 2. A full disk: a data folder of its own on a 4 MB tmpfs.
 export XDG_DATA_HOME="$XDG_DATA_HOME/small"
