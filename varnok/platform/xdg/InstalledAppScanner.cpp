@@ -47,29 +47,33 @@ QList<DetectedApp> InstalledAppScanner::scanSensitiveApps() const
     return scanSensitiveApps(m_ignoreList.read());
 }
 
-QList<DetectedApp> InstalledAppScanner::scanSensitiveApps(const QSet<QString>& ignored) const
+void InstalledAppScanner::forEachDesktopFile(
+    const std::function<void(const QString& id, const QString& path)>& visit) const
 {
     QSet<QString> seen;
-    QList<DetectedApp> apps;
     for (const QString& folder : m_folders) {
         const QStringList files =
             QDir(folder).entryList({QStringLiteral("*.desktop")}, QDir::Files | QDir::Readable, QDir::Name);
         for (const QString& file : files) {
             const QString id = file.chopped(desktopSuffix.size());
-            if (seen.contains(id)) {
-                continue;
-            }
-            // A hidden or broken entry in an earlier folder masks the same id further down, as the
-            // desktop does.
-            seen.insert(id);
-            if (!m_sensitive.contains(id) && !ignored.contains(id)) {
-                continue;
-            }
-            if (auto app = appFromDesktopFile(QDir(folder).filePath(file))) {
-                apps.append(std::move(*app));
+            if (!seen.contains(id)) {
+                seen.insert(id);
+                visit(id, QDir(folder).filePath(file));
             }
         }
     }
+}
+
+QList<DetectedApp> InstalledAppScanner::scanSensitiveApps(const QSet<QString>& ignored) const
+{
+    QList<DetectedApp> apps;
+    forEachDesktopFile([&](const QString& id, const QString& path) {
+        if (m_sensitive.contains(id) || ignored.contains(id)) {
+            if (auto app = appFromDesktopFile(path)) {
+                apps.append(std::move(*app));
+            }
+        }
+    });
     std::stable_sort(apps.begin(), apps.end(),
                      [](const DetectedApp& a, const DetectedApp& b) { return a.name < b.name; });
     return apps;
@@ -77,24 +81,13 @@ QList<DetectedApp> InstalledAppScanner::scanSensitiveApps(const QSet<QString>& i
 
 QList<DetectedApp> InstalledAppScanner::installedApps() const
 {
-    QSet<QString> seen;
     QList<DetectedApp> apps;
-    for (const QString& folder : m_folders) {
-        const QStringList files =
-            QDir(folder).entryList({QStringLiteral("*.desktop")}, QDir::Files | QDir::Readable, QDir::Name);
-        for (const QString& file : files) {
-            const QString id = file.chopped(desktopSuffix.size());
-            if (seen.contains(id)) {
-                continue;
-            }
-            seen.insert(id);
-            const QString path = QDir(folder).filePath(file);
-            const auto entry = DesktopFileIndex::parse(path, id);
-            if (entry && !entry->noDisplay && !id.isEmpty()) {
-                apps.append(DetectedApp{entry->name.isEmpty() ? id : entry->name, id, entry->icon, path});
-            }
+    forEachDesktopFile([&apps](const QString& id, const QString& path) {
+        const auto entry = DesktopFileIndex::parse(path, id);
+        if (entry && !entry->noDisplay && !id.isEmpty()) {
+            apps.append(DetectedApp{entry->name.isEmpty() ? id : entry->name, id, entry->icon, path});
         }
-    }
+    });
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     collator.setNumericMode(true);

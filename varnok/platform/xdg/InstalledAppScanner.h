@@ -53,6 +53,11 @@ public:
     static std::optional<DetectedApp> appFromDesktopFile(const QString& path);
 
 private:
+    // Calls `visit` with the id and path of each desktop file, the first of each id in the folders' order
+    // of precedence: a hidden or broken entry in an earlier folder masks the same id further down, as the
+    // desktop does.
+    void forEachDesktopFile(const std::function<void(const QString& id, const QString& path)>& visit) const;
+
     QStringList m_sensitive;
     IgnoreList m_ignoreList;
     QStringList m_folders;
