@@ -51,10 +51,10 @@ struct Service {
         , text(deck, media)
         , images(deck, media)
         , paster(pasteboard, workspace, keys, media, statistics)
-        , service(ClipService::Parts{deck, text, images, paster, media, workspace}, ClipService::Actions{})
+        , service(ClipService::Parts{deck, history, text, images, paster, workspace}, ClipService::Actions{})
     {
         container.setup();
-        deck.configure(container.store());
+        deck.configure(container.store(), &history);
         bus = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(busAddress, connectionName));
         if (!service.registerOn(*bus)) {
             qFatal("the service could not take its name on the benchmark's bus");
@@ -73,6 +73,7 @@ struct Service {
     AppSettings settings;
     AppStatisticsManager statistics;
     MediaStorageService media;
+    HistoryReader history;
     DeckCacheManager deck;
     StoreContainer container;
     TextPayloadBuilder text;

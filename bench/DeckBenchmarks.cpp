@@ -79,9 +79,9 @@ void BM_FilteredItems(benchmark::State& state)
     Deck d(100000);
     const QString texts[] = {QStringLiteral("umb"), QStringLiteral("qzx")};
     if (state.range(0) < 2) {
-        d.deck.setSearchText(texts[state.range(0)]);
+        d.deck.filters().setSearchText(texts[state.range(0)]);
     } else {
-        d.deck.setSelectedKind(DeckItemKind::text);
+        d.deck.filters().setSelectedKind(DeckItemKind::text);
     }
     qsizetype shown = 0;
     for (auto _ : state) {

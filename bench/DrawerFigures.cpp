@@ -7,6 +7,7 @@
 #include "BenchDeck.h"
 #include "ZeroPng.h"
 #include "app/GraphicsChoice.h"
+#include "deck/ThumbnailCache.h"
 #include "drawer/DeckDrawerViewModel.h"
 #include "drawer/DeckImageProvider.h"
 #include "drawer/DeckPanel.h"
@@ -126,7 +127,10 @@ int main(int argc, char* argv[])
 
     // As the application does at start-up: the drawer's window and views are made once.
     DeckPanel panel(&bench.settings);
-    panel.engine()->addImageProvider(QStringLiteral("varnok"), new DeckImageProvider(deck, {}));
+    ThumbnailCache thumbnails(bench.media);
+    QObject::connect(&thumbnails, &ThumbnailCache::thumbnailRemade, &deck,
+                     &DeckCacheManager::useRemadeThumbnail);
+    panel.engine()->addImageProvider(QStringLiteral("varnok"), new DeckImageProvider(thumbnails, {}));
     QScreen* screen = QGuiApplication::primaryScreen();
     settle(300);
     qint64 before = residentKiB();
@@ -188,6 +192,34 @@ int main(int argc, char* argv[])
         << typed << "\")" << Qt::endl;
     model->setSearchText(QString());
     settle(200);
+
+    // Opening the card menu of a long text (10 MiB, and 50 MiB, the longest a clip keeps): its entries come
+    // from the clip's kind and what the deck holds, never from the clip's file.
+    model->setPayloadReader(&bench.media);
+    for (const qsizetype mib : {10, 50}) {
+        const QString text = QStringLiteral("{\"rows\": [") + QString(mib * 1024 * 1024 - 64, u'x');
+        const auto saved = bench.media.writeTextPayload(text);
+        deck.upsertItem(std::make_shared<DeckItem>(DeckItem::Attributes{
+            .id = QUuid::createUuid(),
+            .contentHash = QStringLiteral("long text %1").arg(mib),
+            .kind = DeckItemKind::text,
+            .previewText = text.left(200),
+            .payloadFilename = saved.value ? std::optional(saved.value->filename) : std::nullopt,
+            .createdAt = QDateTime::currentDateTimeUtc(),
+        }));
+        settle(200);
+        std::vector<double> opens;
+        qsizetype entries = 0;
+        for (int i = 0; i < 7; ++i) {
+            QElapsedTimer timer;
+            timer.start();
+            entries = model->menuEntries(0).size();
+            opens.push_back(timer.nsecsElapsed() / 1e6);
+        }
+        out << "card menu of a " << mib << " MiB text: median " << median(opens) << " ms, slowest "
+            << *std::max_element(opens.begin(), opens.end()) << " ms on the main thread (" << entries
+            << " entries)" << Qt::endl;
+    }
 
     QQuickItem* row = panel.rootObject()->findChild<QQuickItem*>(QStringLiteral("cardRow"));
     std::vector<qint64> swaps;

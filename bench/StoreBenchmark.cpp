@@ -157,15 +157,16 @@ int load(const QString& folder, qint64 spawnedAt)
     const auto since = [&] { return double(monotonicMs() - start); };
     Services services(folder);
     // As the application starts: the store checked and read ahead on another thread.
+    HistoryReader history;
     StoreContainer container(folder);
-    container.checkAhead();
+    container.checkAhead(history);
     container.setup();
-    services.deck.configure(container.store(), container.takeReadAhead());
+    services.deck.configure(container.store(), &history);
     const double firstPage = since();
     const qsizetype newest = services.deck.items().size();
     QEventLoop loop;
-    services.deck.whenComplete(&loop, [&] { loop.quit(); });
-    if (!services.deck.isComplete()) {
+    history.whenComplete(&loop, [&] { loop.quit(); });
+    if (!history.isComplete()) {
         loop.exec();
     }
     const double complete = since();
@@ -184,7 +185,6 @@ void measurePruning(const QString& folder)
     container.setup();
     container.waitForBackup();
     services.deck.configure(container.store());
-    services.deck.finishLoading();
     const qsizetype before = services.deck.items().size();
     // Clips were generated 20 s apart from "now": a week's cutoff at 1,000,000 s ago keeps the newest half.
     const QDateTime newest = services.deck.items().first()->createdAt();
@@ -257,7 +257,6 @@ int measure()
     StoreContainer container(folder.path());
     container.setup();
     services.deck.configure(container.store());
-    services.deck.finishLoading();
     QList<double> commits;
     for (int i = 0; i < 200; ++i) {
         const DeckItemPtr& item = services.deck.items().at(i * 97 % services.deck.items().size());
@@ -279,18 +278,19 @@ int measure()
         }
         out << "filteredItems, " << what << " (median of 30): " << median(runs) << " ms, " << shown
             << " clips" << Qt::endl;
-        services.deck.setSearchText({});
-        services.deck.setSelectedKind(std::nullopt);
-        services.deck.setSelectedDateFilter(DateFilterOption::any);
-        services.deck.setShowPinnedOnly(false);
+        services.deck.filters().setSearchText({});
+        services.deck.filters().setSelectedKind(std::nullopt);
+        services.deck.filters().setSelectedDateFilter(DateFilterOption::any);
+        services.deck.filters().setShowPinnedOnly(false);
     };
-    timeFilter("three-letter search \"cli\"", [&] { services.deck.setSearchText(QStringLiteral("cli")); });
+    timeFilter("three-letter search \"cli\"",
+               [&] { services.deck.filters().setSearchText(QStringLiteral("cli")); });
     timeFilter("three-letter search with no match \"qzx\"",
-               [&] { services.deck.setSearchText(QStringLiteral("qzx")); });
-    timeFilter("kind = code", [&] { services.deck.setSelectedKind(DeckItemKind::code); });
+               [&] { services.deck.filters().setSearchText(QStringLiteral("qzx")); });
+    timeFilter("kind = code", [&] { services.deck.filters().setSelectedKind(DeckItemKind::code); });
     timeFilter("date = last 7 days",
-               [&] { services.deck.setSelectedDateFilter(DateFilterOption::last7Days); });
-    timeFilter("pinned only", [&] { services.deck.setShowPinnedOnly(true); });
+               [&] { services.deck.filters().setSelectedDateFilter(DateFilterOption::last7Days); });
+    timeFilter("pinned only", [&] { services.deck.filters().setShowPinnedOnly(true); });
     measurePruning(folder.path());
     return 0;
 }

@@ -16,7 +16,7 @@ public:
     {
         // What the store holds now; the deck's thread goes on changing it.
         auto items = const_cast<HeldBackStore*>(this)->fetchAllItemsNewestFirst();
-        return [gate = m_gate, items](const QSet<QUuid>& skip) {
+        return [gate = m_gate, items](const QSet<QUuid>& skip, const std::function<void()>&) {
             gate->acquire();
             DeckItemList older = *items;
             older.removeIf([&](const DeckItemPtr& item) { return skip.contains(item->id()); });

@@ -2,9 +2,11 @@
 
 #include "AppChooserDialog.h"
 #include "AppLogo.h"
+#include "ApplicationMenu.h"
 #include "PreviousAppTracker.h"
 #include "SoundEffectPlayer.h"
 #include "StatusMenu.h"
+#include "StoreKeeper.h"
 #include "capture/ImagePayloadBuilder.h"
 #include "capture/LinkMetadataService.h"
 #include "capture/PasteboardMonitor.h"
@@ -12,8 +14,8 @@
 #include "core/Logging.h"
 #include "core/NotificationCenter.h"
 #include "core/Notifications.h"
-#include "core/ThreadPriority.h"
 #include "deck/DeckCacheManager.h"
+#include "deck/ThumbnailCache.h"
 #include "drawer/DeckDrawerViewModel.h"
 #include "drawer/DeckImageProvider.h"
 #include "drawer/DeckKeyRouter.h"
@@ -88,8 +90,6 @@ AppDelegate::AppDelegate(AppPlatform platform, QObject* parent)
 
 AppDelegate::~AppDelegate()
 {
-    TextFields::setClipboardText({});
-    TextFields::setSelectionText({});
     if (m_monitor) {
         m_monitor->stopMonitoring();
     }
@@ -112,10 +112,15 @@ void AppDelegate::createServices()
     m_media = std::make_unique<MediaStorageService>(m_platform.applicationSupport);
     connect(m_media.get(), &MediaStorageService::saveFailed, m_telemetry.get(),
             &TelemetryService::recordError);
-    connect(m_media.get(), &MediaStorageService::waitingForSpaceChanged, this,
-            &AppDelegate::updateDiskFullNotice);
     m_statistics = std::make_unique<AppStatisticsManager>(*m_platform.defaults);
+    m_history = std::make_unique<HistoryReader>();
     m_deck = std::make_unique<DeckCacheManager>(*m_media, *m_settings, *m_statistics);
+    // The cards' pictures: the deck names the thumbnails made again; memory pressure empties the cache
+    // (the deck itself is never trimmed).
+    m_thumbnails = std::make_unique<ThumbnailCache>(*m_media);
+    m_thumbnails->watchMemoryPressure();
+    connect(m_thumbnails.get(), &ThumbnailCache::thumbnailRemade, m_deck.get(),
+            &DeckCacheManager::useRemadeThumbnail);
 
     m_linkMetadata = std::make_unique<LinkMetadataService>(
         *m_media, [this] { return m_settings->fetchWebsiteMetadata(); });
@@ -150,6 +155,8 @@ void AppDelegate::createServices()
     m_paster->setPreviousAppSource([this] { return previousApp(); });
     m_paster->setHideApplication([this] { hideApplication(); });
     m_paster->setPasteSound([this] { m_sounds->playPasteSound(); });
+    m_paster->setTypingAllowed([trust = m_platform.trust.get()] { return trust->isTrusted(); });
+    m_paster->setCannotTypeNotice([this] { showAccessibilityBlockedNotice(); });
     m_monitor->setLastPastedChangeCount([this] { return m_paster->lastPastedChangeCount(); });
     m_keeper = std::make_unique<ClipboardKeeper>(*m_platform.pasteboard, *m_monitor, *m_paster);
 
@@ -167,20 +174,16 @@ void AppDelegate::step(const QString& name)
 void AppDelegate::applicationDidFinishLaunching()
 {
     step(QStringLiteral("shared"));
-    // Background work that can wait (the older clips' second reader) leaves the cores to the start-up.
-    ThreadPriority::setForegroundBusy(true);
-    const auto startedUp = qScopeGuard([] { ThreadPriority::setForegroundBusy(false); });
     AppLogo::prepareInBackground();
     // Nothing of ours listens to Qt's clipboard signals: the pasteboard learns of changes from the display
     // server on a thread of its own. Qt's text fields do listen, and answer every change by reading the
     // clipboard on the main thread (to know whether they could paste), which waits up to five seconds on
-    // an owner that does not answer. Their pastes take the text our reader already has.
+    // an owner that does not answer. Their pastes take the text our reader already has (useTextSources).
     QGuiApplication::clipboard()->blockSignals(true);
-    TextFields::setClipboardText(
-        [pasteboard = m_platform.pasteboard.get()] { return pasteboard->string(PasteboardType::string); });
-    // Middle-button pastes likewise: the primary selection is read away from the main thread.
-    TextFields::setSelectionText(m_platform.primarySelectionText);
     createServices();
+    // Background work that can wait (the older clips' second reader) leaves the cores to the start-up.
+    m_history->setForegroundBusy(true);
+    const auto startedUp = qScopeGuard([this] { m_history->setForegroundBusy(false); });
     // The widget windows (alerts, the About panel, the tray menu) in the theme of the rest.
     const auto applyWidgetTheme = [this] {
         QApplication::setPalette(DeckTheme::widgetPalette(m_settings->themeMode() == AppThemeMode::light));
@@ -189,22 +192,35 @@ void AppDelegate::applicationDidFinishLaunching()
     connect(m_settings.get(), &AppSettings::themeModeChanged, this, applyWidgetTheme);
 
     // The store's check runs while the drawer's views load.
-    m_storeContainer = std::make_unique<StoreContainer>(
-        m_platform.applicationSupport,
-        [telemetry = m_telemetry.get()](const QString& kind, int code, const QString& context) {
-            telemetry->recordError(kind, code, context);
+    m_storeKeeper = std::make_unique<StoreKeeper>(
+        std::make_unique<StoreContainer>(
+            m_platform.applicationSupport,
+            [telemetry = m_telemetry.get()](const QString& kind, int code, const QString& context) {
+                telemetry->recordError(kind, code, context);
+            }),
+        StoreKeeper::Parts{*m_deck, *m_history, *m_media},
+        StoreKeeper::Actions{
+            .ask =
+                [this](const Alert& alert) {
+                    setActivationPolicy(ActivationPolicy::regular);
+                    const int answer = m_platform.alerts->runModal(alert);
+                    setActivationPolicy(ActivationPolicy::accessory);
+                    return answer;
+                },
+            .tell = [this](const QString& title, const QString& body,
+                           NoticeService::Delivery delivery) { showNotice(title, body, delivery); },
         });
-    m_storeContainer->checkAhead();
+    m_storeKeeper->checkAhead();
     setupDeckPanel();
     step(QStringLiteral("deckPanel"));
-    if (!setupStoreContainer()) {
+    if (!m_storeKeeper->open()) {
         // The event loop has not started yet: the quit waits for it.
         QMetaObject::invokeMethod(
             this, [this] { quit(); }, Qt::QueuedConnection);
         return;
     }
     step(QStringLiteral("store"));
-    if (m_storeContainer->store()) {
+    if (m_storeKeeper->store()) {
         installDrawerModels();
         m_deckPanel->warmUp(QGuiApplication::primaryScreen());
         step(QStringLiteral("deckPanelWarmUp"));
@@ -221,7 +237,7 @@ void AppDelegate::applicationDidFinishLaunching()
     step(QStringLiteral("telemetry"));
     // Scripts and desktop shortcuts reach varnok on the session bus, where there is one.
     m_service = std::make_unique<ClipService>(
-        ClipService::Parts{*m_deck, *m_textBuilder, *m_imageBuilder, *m_paster, *m_media,
+        ClipService::Parts{*m_deck, *m_history, *m_textBuilder, *m_imageBuilder, *m_paster,
                            *m_platform.workspace},
         ClipService::Actions{
             .show = [this] { showDrawer(); },
@@ -247,7 +263,18 @@ void AppDelegate::applicationDidFinishLaunching()
         QGuiApplication::setWindowIcon(icon);
         step(QStringLiteral("applicationIcon"));
     }
-    buildApplicationMenu();
+    m_applicationMenus = ApplicationMenu::build(this, ApplicationMenu::Actions{
+                                                          .about = [this] { showAboutPanel(); },
+                                                          .settings = [this] { menuOpenSettings(); },
+                                                          .hide = [this] { hideApplication(); },
+                                                          .showAll =
+                                                              [this] {
+                                                                  if (m_settingsWindow) {
+                                                                      m_settingsWindow->bringForward();
+                                                                  }
+                                                              },
+                                                          .quit = [this] { quit(); },
+                                                      });
     step(QStringLiteral("applicationMenu"));
 
     m_statusMenu = std::make_unique<StatusMenu>(
@@ -270,10 +297,20 @@ void AppDelegate::applicationDidFinishLaunching()
     }
     QTimer::singleShot(trayGraceMs, this, &AppDelegate::sayHowToReachWithoutTray);
     // The drawer can be shown: what waits for the start-up goes on while the alert waits.
-    ThreadPriority::setForegroundBusy(false);
+    m_history->setForegroundBusy(false);
     // After the tray icon: it shows while the alert waits.
     checkAccessibilityPermissionOnLaunch();
     step(QStringLiteral("permissionCheck"));
+}
+
+void AppDelegate::useTextSources(QQmlEngine& engine)
+{
+    // The clipboard's text as our reader has it; the primary selection (middle-button pastes) read away
+    // from the main thread.
+    TextFields::useSources(
+        engine,
+        [pasteboard = m_platform.pasteboard.get()] { return pasteboard->string(PasteboardType::string); },
+        m_platform.primarySelectionText);
 }
 
 std::optional<RunningApplication> AppDelegate::previousApp() const
@@ -295,6 +332,7 @@ void AppDelegate::setupDeckPanel()
 {
     m_deckPanel = std::make_unique<DeckPanel>(m_settings.get());
     m_deckPanel->setFillsScreen(m_platform.drawerFillsScreen);
+    useTextSources(*m_deckPanel->engine());
     m_keyRouter = std::make_unique<DeckKeyRouter>(
         *m_deck, NotificationCenter::shared(),
         DeckKeyRouter::Actions{.hide = [this] { hideDrawer(false); },
@@ -303,13 +341,14 @@ void AppDelegate::setupDeckPanel()
     m_desktopFiles = std::make_shared<DesktopFileIndex>();
     auto desktopFiles = m_desktopFiles;
     m_deckPanel->engine()->addImageProvider(
-        QStringLiteral("varnok"), new DeckImageProvider(*m_deck, [desktopFiles](const QString& identity) {
+        QStringLiteral("varnok"),
+        new DeckImageProvider(*m_thumbnails, [desktopFiles](const QString& identity) {
             const auto entry = desktopFiles->byId(identity);
             return entry ? entry->icon : QString();
         }));
     m_deckPanel->onFocusLost = [this] { hideDrawer(false); };
     connect(m_deckPanel.get(), &DeckPanel::hidden, this, [this] {
-        m_deck->purgeTransientMemory();
+        m_thumbnails->purge();
         if (m_drawerModel) {
             m_drawerModel->setOnScreen(false);
         }
@@ -336,7 +375,7 @@ void AppDelegate::showDrawer()
     if (m_previousApp) {
         m_previousApp->rememberFrontmost();
     }
-    if (m_storeContainer && m_storeContainer->store()) {
+    if (m_storeKeeper && m_storeKeeper->store()) {
         // Fresh view state at every showing; the filters live in the deck and stay.
         installDrawerModels();
     }
@@ -353,22 +392,9 @@ void AppDelegate::installDrawerModels()
     auto model = std::make_unique<DeckDrawerViewModel>(
         *m_deck, NotificationCenter::shared(),
         DeckDrawerViewModel::Actions{
-            .isTrusted = [this] { return m_platform.trust->isTrusted(); },
-            .autoPaste = [this, target](const DeckItemPtr& item,
-                                        bool plain) { m_paster->pasteItem(*item, plain, target); },
-            .autoPasteText = [this,
-                              target](const QString& text) { m_paster->pasteCustomString(text, target); },
-            .copyToClipboard =
-                [this](const DeckItemPtr& item, bool plain) {
-                    m_paster->writeOwnContent(AutoPaster::contentFor(*item, plain, *m_media));
-                },
-            .copyTextToClipboard =
-                [this](const QString& text) {
-                    m_paster->writeOwnContent(PasteboardContent{text, {}, {}});
-                },
-            .recordPaste = [this] { m_statistics->recordNewPaste(); },
-            .playPasteSound = [this] { m_sounds->playPasteSound(); },
-            .showBlockedNotice = [this] { showAccessibilityBlockedNotice(); },
+            .paste = [this, target](const DeckItemPtr& item,
+                                    bool plain) { m_paster->pasteItem(*item, plain, target); },
+            .pasteText = [this, target](const QString& text) { m_paster->pasteCustomString(text, target); },
             .refreshAccessibility = [this] { m_settings->refreshAccessibilityStatus(); },
             .openSettings = [this] { hideDrawer(false, [this] { openSettings(); }); },
             .dismiss = [this](bool immediately) { hideDrawer(immediately); },
@@ -401,106 +427,6 @@ void AppDelegate::hideDrawer(bool immediately, std::function<void()> completion)
     } else if (completion) {
         completion();
     }
-}
-
-QString AppDelegate::storeBusyAlertText(const QString& path)
-{
-    return QStringLiteral(
-               "Another program is using the file that holds your clip history:\n%1\n\nvarnok opens "
-               "it as soon as that program lets go of it; nothing in the file is changed meanwhile. "
-               "Close the program that uses the file, or quit varnok and start it again later.")
-        .arg(path);
-}
-
-QString AppDelegate::storeMissingAlertText(const QString& path, const QDateTime& taken, qint64 clips)
-{
-    return QStringLiteral("The file that holds your clip history is not there:\n%1\n\nThe backup of %2 holds "
-                          "%3. Restore it, or start with an empty history; the backup is kept either way.")
-        .arg(path, QLocale().toString(taken.toLocalTime(), QLocale::LongFormat),
-             clips == 1 ? QStringLiteral("1 clip")
-                        : QStringLiteral("%1 clips").arg(QLocale().toString(clips)));
-}
-
-bool AppDelegate::setupStoreContainer()
-{
-    // A history file that is gone while its backup holds clips is not a first start: the user decides.
-    if (const auto missing = m_storeContainer->missingStoreWithBackup()) {
-        setActivationPolicy(ActivationPolicy::regular);
-        const int answer = m_platform.alerts->runModal(Alert{
-            .title = storeMissingAlertTitle,
-            .informativeText =
-                storeMissingAlertText(m_storeContainer->paths().store, missing->taken, missing->clips),
-            .buttons = {QStringLiteral("Restore"), QStringLiteral("Start Empty")},
-            .icon = AppLogo::appLogo(),
-        });
-        setActivationPolicy(ActivationPolicy::accessory);
-        if (answer == 0) {
-            m_storeContainer->restoreMissingStore(*missing);
-        }
-    }
-    // A store that another program holds is waited for, never recovered from: the user is told and the
-    // store opens as soon as it is free.
-    while (m_storeContainer->setup() == StoreContainer::Outcome::Busy) {
-        setActivationPolicy(ActivationPolicy::regular);
-        const int answer = m_platform.alerts->runModal(Alert{
-            .title = storeBusyAlertTitle,
-            .informativeText = storeBusyAlertText(m_storeContainer->paths().store),
-            .buttons = {QStringLiteral("Try Again"), QStringLiteral("Quit varnok")},
-            .icon = AppLogo::appLogo(),
-            .resolvedWhen = [this] { return m_storeContainer->setup(0) != StoreContainer::Outcome::Busy; },
-        });
-        setActivationPolicy(ActivationPolicy::accessory);
-        if (m_storeContainer->outcome() != StoreContainer::Outcome::Busy) {
-            break;
-        }
-        if (answer != 0) {
-            return false;
-        }
-    }
-    SqliteStore* store = m_storeContainer->store();
-    if (!store) {
-        return true;
-    }
-    // Within seconds of a deletion no file of ours holds the deleted text: the log is emptied into the
-    // main file (whose deleted cells are zeroed) and the backup is taken again. Deletions in a row are
-    // handled once. Listening starts before the deck is configured: a short history is pruned right there.
-    m_scrub = new QTimer(this);
-    m_scrub->setSingleShot(true);
-    m_scrub->setInterval(scrubDelayMs);
-    connect(m_deck.get(), &DeckCacheManager::itemsDeleted, m_scrub, qOverload<>(&QTimer::start));
-    connect(m_scrub, &QTimer::timeout, this, [this] {
-        if (m_storeContainer->store()->hasPendingChanges()) {
-            m_scrub->start(); // a deletion still committing in the background
-            return;
-        }
-        m_storeContainer->scrubAfterDeletion();
-    });
-    m_deck->configure(store, m_storeContainer->takeReadAhead());
-    m_deck->whenComplete(this, [this] {
-        qCDebug(lcApp).noquote() << "start-up: the whole history in the deck," << m_deck->items().size()
-                                 << "clips," << Logging::msSinceProcessStart()
-                                 << "ms after the process started";
-    });
-    // The launch's backup, taken once the start-up pruning is done (after the whole history is read), so
-    // that it holds no pruned clip.
-    if (m_storeContainer->shouldRefreshBackup()) {
-        m_deck->whenComplete(this, [this] { m_storeContainer->refreshBackup(); });
-    }
-    connect(m_deck.get(), &DeckCacheManager::saveStateChanged, this, &AppDelegate::updateDiskFullNotice);
-    noticeStoreRecovery();
-    // Files that no clip names are left by a crash between a file's write and its clip's commit. Only a
-    // store that opened as it was can tell which files are nobody's: after a recovery, a moved-aside copy
-    // may still name files that the user wants back.
-    const QStringList asideCopies = QDir(m_storeContainer->paths().dataFolder)
-                                        .entryList({QStringLiteral("varnok.store.corrupted_*")}, QDir::Files);
-    if (m_storeContainer->outcome() == StoreContainer::Outcome::Opened && asideCopies.isEmpty()) {
-        if (const auto lastCommit = store->lastCommitTime()) {
-            m_deck->sweepUnreferencedMedia(*lastCommit, [paths = m_storeContainer->paths()] {
-                return StoreContainer::mediaNamedByBackups(paths);
-            });
-        }
-    }
-    return true;
 }
 
 void AppDelegate::setActivationPolicy(ActivationPolicy policy)
@@ -672,21 +598,8 @@ void AppDelegate::quit()
     }
     m_quitting = true;
     Q_EMIT quitting();
-    if (m_storeContainer && m_storeContainer->store()) {
-        // Space may have come back since the last retry.
-        m_media->retryWaitingNow();
-        m_deck->saveNow();
-        const qsizetype unsaved = m_deck->unsavedClipCount() + m_media->waitingForSpace();
-        if (unsaved > 0) {
-            showNotice(unsavedAtQuitNoticeTitle, unsavedAtQuitNoticeText(unsaved),
-                       NoticeService::Delivery::now);
-        }
-        // Deleted clips leave no trace in the log or the backups, even right before a quit.
-        if (m_scrub && m_scrub->isActive()) {
-            m_scrub->stop();
-            m_storeContainer->store()->waitForBackgroundWork();
-            m_storeContainer->scrubAfterDeletion();
-        }
+    if (m_storeKeeper) {
+        m_storeKeeper->saveAtQuit();
     }
     // Unconditionally: windows do not get to turn the quit down. Before the main event loop runs (a quit
     // while starting) this ends only the loop that runs now; main() then does not start its own. With no
@@ -747,145 +660,4 @@ void AppDelegate::sayHowToReachWithoutTray()
     std::fprintf(stderr, "varnok: %s\n", qPrintable(text));
     std::fflush(stderr);
     showNotice(noTrayNoticeTitle, text);
-}
-
-void AppDelegate::noticeStoreRecovery()
-{
-    const QStringList& setAside = m_storeContainer->setAside();
-    const QString aside = setAside.value(0);
-    switch (m_storeContainer->outcome()) {
-    case StoreContainer::Outcome::RestoredBackup:
-        showNotice(restoredNoticeTitle, restoredNoticeText(m_storeContainer->restoredBackupTime(), aside));
-        break;
-    case StoreContainer::Outcome::CreatedEmpty:
-        showNotice(newHistoryNoticeTitle, newHistoryNoticeText(aside));
-        break;
-    case StoreContainer::Outcome::InMemory:
-        showNotice(notSavingNoticeTitle, notSavingNoticeText(m_storeContainer->paths().dataFolder));
-        break;
-    case StoreContainer::Outcome::Opened:
-    case StoreContainer::Outcome::Failed:
-    case StoreContainer::Outcome::Busy:
-        break;
-    }
-}
-
-void AppDelegate::updateDiskFullNotice()
-{
-    const bool waiting = m_deck->savingBlockedBySpace() || m_media->waitingForSpace() > 0;
-    if (waiting && !m_toldDiskFull) {
-        m_toldDiskFull = true;
-        showNotice(diskFullNoticeTitle, diskFullNoticeText);
-    } else if (!waiting && m_deck->unsavedClipCount() == 0) {
-        // Everything is saved: a disk that fills up again is told again.
-        m_toldDiskFull = false;
-    }
-}
-
-QString AppDelegate::restoredNoticeText(const QDateTime& backupTime, const QString& setAside)
-{
-    const QString when =
-        backupTime.isValid()
-            ? QStringLiteral(" of %1").arg(QLocale().toString(backupTime, QLocale::ShortFormat))
-            : QString();
-    return QStringLiteral("varnok could not read its clip history and restored your clips from the backup%1. "
-                          "The damaged file was kept as %2.")
-        .arg(when, setAside);
-}
-
-QString AppDelegate::newHistoryNoticeText(const QString& setAside)
-{
-    return QStringLiteral("varnok could not read its clip history and found no backup to restore, so it "
-                          "started a new, empty history. The damaged file was kept as %1.")
-        .arg(setAside);
-}
-
-QString AppDelegate::notSavingNoticeText(const QString& folder)
-{
-    return QStringLiteral("varnok cannot create its clip history file in %1. Clips copied now are kept only "
-                          "until varnok quits.")
-        .arg(folder);
-}
-
-QString AppDelegate::unsavedAtQuitNoticeText(qsizetype count)
-{
-    return count == 1
-               ? QStringLiteral("1 clip could not be saved because the disk is full, and was lost when "
-                                "varnok quit.")
-               : QStringLiteral("%1 clips could not be saved because the disk is full, and were lost "
-                                "when varnok quit.")
-                     .arg(count);
-}
-
-void AppDelegate::buildApplicationMenu()
-{
-    const auto add = [this](QMenu* menu, const QString& text, const QKeySequence& keys, auto&& action) {
-        QAction* item = menu->addAction(text);
-        item->setShortcut(keys);
-        connect(item, &QAction::triggered, this, action);
-        return item;
-    };
-    // Sends a standard editing key to whatever has the keyboard focus in our window.
-    const auto sendKey = [](QKeySequence::StandardKey standard) {
-        return [standard] {
-            const QKeyCombination combination = QKeySequence(standard)[0];
-            if (QObject* target = QGuiApplication::focusObject()) {
-                QKeyEvent press(QEvent::KeyPress, combination.key(), combination.keyboardModifiers());
-                QCoreApplication::sendEvent(target, &press);
-                QKeyEvent release(QEvent::KeyRelease, combination.key(), combination.keyboardModifiers());
-                QCoreApplication::sendEvent(target, &release);
-            }
-        };
-    };
-
-    auto* app = new QMenu(QStringLiteral("varnok"));
-    add(app, QStringLiteral("About varnok"), {}, [this] { showAboutPanel(); });
-    app->addSeparator();
-    add(app, QStringLiteral("Settings..."), QKeySequence(Qt::CTRL | Qt::Key_Comma),
-        [this] { menuOpenSettings(); });
-    app->addSeparator();
-    // Linux desktops offer no services to other applications' menus; the submenu stays empty.
-    app->addMenu(QStringLiteral("Services"))->setEnabled(false);
-    app->addSeparator();
-    add(app, QStringLiteral("Hide varnok"), QKeySequence(Qt::CTRL | Qt::Key_H),
-        [this] { hideApplication(); });
-    add(app, QStringLiteral("Hide Others"), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_H), [] {
-        // X11 gives an application no say over other applications' windows.
-    });
-    add(app, QStringLiteral("Show All"), {}, [this] {
-        if (m_settingsWindow) {
-            m_settingsWindow->bringForward();
-        }
-    });
-    app->addSeparator();
-    add(app, QStringLiteral("Quit varnok"), QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { quit(); });
-
-    auto* edit = new QMenu(QStringLiteral("Edit"));
-    add(edit, QStringLiteral("Undo"), QKeySequence(Qt::CTRL | Qt::Key_Z), sendKey(QKeySequence::Undo));
-    add(edit, QStringLiteral("Redo"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z),
-        sendKey(QKeySequence::Redo));
-    edit->addSeparator();
-    add(edit, QStringLiteral("Cut"), QKeySequence(Qt::CTRL | Qt::Key_X), sendKey(QKeySequence::Cut));
-    add(edit, QStringLiteral("Copy"), QKeySequence(Qt::CTRL | Qt::Key_C), sendKey(QKeySequence::Copy));
-    add(edit, QStringLiteral("Paste"), QKeySequence(Qt::CTRL | Qt::Key_V), sendKey(QKeySequence::Paste));
-    add(edit, QStringLiteral("Select All"), QKeySequence(Qt::CTRL | Qt::Key_A),
-        sendKey(QKeySequence::SelectAll));
-
-    auto* window = new QMenu(QStringLiteral("Window"));
-    add(window, QStringLiteral("Close Window"), QKeySequence(Qt::CTRL | Qt::Key_W), [] {
-        if (QWidget* active = QApplication::activeWindow()) {
-            active->close();
-        }
-    });
-    add(window, QStringLiteral("Minimize"), QKeySequence(Qt::CTRL | Qt::Key_M), [] {
-        if (QWidget* active = QApplication::activeWindow()) {
-            active->showMinimized();
-        }
-    });
-    add(window, QStringLiteral("Zoom"), {}, [] {
-        if (QWidget* active = QApplication::activeWindow()) {
-            active->isMaximized() ? active->showNormal() : active->showMaximized();
-        }
-    });
-    m_applicationMenus = {app, edit, window};
 }

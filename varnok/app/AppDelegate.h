@@ -23,6 +23,7 @@ class DeckPanel;
 class DesktopFileIndex;
 class TopControlBarViewModel;
 class GlobalShortcutManager;
+class HistoryReader;
 class ImagePayloadBuilder;
 class InstalledAppScanner;
 class LinkMetadataService;
@@ -31,12 +32,14 @@ class PasteboardMonitor;
 class PreviousAppTracker;
 class QAction;
 class QMenu;
+class QQmlEngine;
 class QTimer;
 class SettingsWindow;
 class SoundEffectPlayer;
 class StatusMenu;
-class StoreContainer;
+class StoreKeeper;
 class TelemetryService;
+class ThumbnailCache;
 class TextPayloadBuilder;
 class ClipService;
 
@@ -63,26 +66,6 @@ public:
     static inline const QString blockedNoticeTitle = QStringLiteral("Auto-Paste Could Not Complete");
     static QString blockedNoticeText(const QString& missing);
     static inline const QString openPrivacySettingsButton = QStringLiteral("Open Privacy Settings");
-    // How soon after the last deletion the store's log and backup are rid of the deleted clips.
-    static constexpr int scrubDelayMs = 1500;
-    static inline const QString storeBusyAlertTitle = QStringLiteral("Your Clip History Is in Use");
-    static QString storeBusyAlertText(const QString& path);
-    static inline const QString storeMissingAlertTitle = QStringLiteral("Your Clip History Is Missing");
-    static QString storeMissingAlertText(const QString& path, const QDateTime& taken, qint64 clips);
-    // The notices of a launch that could not open the clip history as it was.
-    static inline const QString restoredNoticeTitle = QStringLiteral("Clip History Restored");
-    static QString restoredNoticeText(const QDateTime& backupTime, const QString& setAside);
-    static inline const QString newHistoryNoticeTitle = QStringLiteral("New Clip History Started");
-    static QString newHistoryNoticeText(const QString& setAside);
-    static inline const QString notSavingNoticeTitle = QStringLiteral("Clips Are Not Being Saved");
-    static QString notSavingNoticeText(const QString& folder);
-    // A full disk: once when clips begin to wait for space, and at a quit that leaves some unsaved.
-    static inline const QString diskFullNoticeTitle = QStringLiteral("Clips Cannot Be Saved");
-    static inline const QString diskFullNoticeText = QStringLiteral(
-        "The disk that holds your clip history is full. varnok keeps new clips in memory and saves them as "
-        "soon as there is space again.");
-    static inline const QString unsavedAtQuitNoticeTitle = QStringLiteral("Clips Were Not Saved");
-    static QString unsavedAtQuitNoticeText(qsizetype count);
     // A desktop without a tray shows nothing of varnok; it says how to reach it instead. A panel starts with
     // the session, maybe after varnok, so its tray has this long to appear first.
     static constexpr int trayGraceMs = 3000;
@@ -103,6 +86,8 @@ public:
     Workspace& workspace() const { return *m_platform.workspace; }
     AppSettings& settings() const { return *m_settings; }
     DeckCacheManager& deck() const { return *m_deck; }
+    // What scripts and the command line reach on the bus; there once the start-up has run.
+    ClipService* clipService() const { return m_service.get(); }
 
     // The application that was in front before ours: where pastes go. Never varnok itself.
     std::optional<RunningApplication> previousApp() const;
@@ -147,20 +132,15 @@ Q_SIGNALS:
 private:
     void step(const QString& name);
     void createServices();
-    // False when the store stayed locked by another program and the user chose to quit.
-    bool setupStoreContainer();
     void setupDeckPanel();
+    // Our text fields in `engine` paste without waiting on another program.
+    void useTextSources(QQmlEngine& engine);
     // Fresh view models for the drawer, handed to the panel.
     void installDrawerModels();
-    void buildApplicationMenu();
     void hideApplication();
     void setActivationPolicy(ActivationPolicy policy);
     void runPermissionAlert(const QString& title, const QString& text, const QString& dismiss);
-    // The store's recovery at this launch, in a notice.
-    void noticeStoreRecovery();
     void sayHowToReachWithoutTray();
-    // Clips began or ended waiting for space on the disk.
-    void updateDiskFullNotice();
 
     AppPlatform m_platform;
     QStringList m_startupSteps;
@@ -171,8 +151,10 @@ private:
     std::unique_ptr<SoundEffectPlayer> m_sounds;
     std::unique_ptr<MediaStorageService> m_media;
     std::unique_ptr<AppStatisticsManager> m_statistics;
-    std::unique_ptr<StoreContainer> m_storeContainer;
+    std::unique_ptr<StoreKeeper> m_storeKeeper;
+    std::unique_ptr<HistoryReader> m_history;
     std::unique_ptr<DeckCacheManager> m_deck;
+    std::unique_ptr<ThumbnailCache> m_thumbnails;
     std::unique_ptr<LinkMetadataService> m_linkMetadata;
     std::unique_ptr<InstalledAppScanner> m_appScanner;
     std::unique_ptr<TextPayloadBuilder> m_textBuilder;
@@ -193,8 +175,6 @@ private:
     std::unique_ptr<StatusMenu> m_statusMenu;
     QList<QMenu*> m_applicationMenus; // owned
     SettingsWindow* m_settingsWindow = nullptr;
-    QTimer* m_scrub = nullptr;
     QList<QPair<QString, QString>> m_noticesForTray; // shown once the tray icon is there
-    bool m_toldDiskFull = false;
     bool m_quitting = false;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LinkAddressPolicy.h"
+
 #include <QDeadlineTimer>
 #include <QHostAddress>
 #include <QList>
@@ -23,28 +25,14 @@ struct LinkMetadata {
     std::optional<QString> heroImageFilename; // thumbnail of the preview image, in the media folder
 };
 
-// Which network addresses a link preview may connect to: public unicast addresses only, unless an
-// address was admitted explicitly.
-class AddressPolicy {
-public:
-    bool allows(const QHostAddress& address) const;
-    void admit(const QHostAddress& address) { m_admitted.append(address); }
-
-    // Not loopback, private, link-local, shared (carrier-grade NAT), unique-local, IPv4-mapped, multicast,
-    // reserved or unspecified.
-    static bool isPublic(const QHostAddress& address);
-
-private:
-    QList<QHostAddress> m_admitted;
-};
-
 // Looks up the addresses of a host name; `done` gets an empty list when there are none. Runs `done` on the
 // main thread while `context` lives.
 using HostResolver =
     std::function<void(const QString& host, QObject* context, std::function<void(QList<QHostAddress>)> done)>;
 
-// Fetches a link's page title and preview image for its card. Only public http(s) hosts are contacted;
-// every failure shows as missing values.
+// Fetches a link's page title and preview image for its card: the page through the address checks
+// (LinkAddressPolicy.h), read by LinkPageParser, then its picture, made small here. Only public http(s)
+// hosts are contacted; every failure shows as missing values.
 class LinkMetadataService : public QObject {
     Q_OBJECT
 public:
@@ -69,19 +57,6 @@ public:
 
     // `done` runs once on the main thread while `context` lives.
     void fetchMetadata(const QUrl& url, QObject* context, std::function<void(LinkMetadata)> done);
-
-    // Host names that are never contacted, whatever they resolve to. `host` is lower-cased.
-    static bool isBlockedHost(const QString& host);
-
-    struct Page {
-        std::optional<QString> title;
-        std::optional<QUrl> image;
-    };
-    // The title (og:title, else the document's title) and preview image (og:image, else twitter:image,
-    // resolved against `pageUrl`) of an HTML document, read from its head only; nothing when `deadline`
-    // passes before the head was read.
-    static Page parsePage(const QByteArray& html, const QUrl& pageUrl, const QByteArray& contentType = {},
-                          QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever));
 
 private:
     friend class LinkFetch;

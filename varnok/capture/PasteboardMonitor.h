@@ -24,7 +24,6 @@ class PasteboardMonitor : public QObject {
 public:
     static constexpr int pollIntervalMs = 500;
     static const QStringList concealedTypes;
-    static const QString internalPasteboardType;
 
     using Source = CaptureSource;
     using Route = std::function<void(Pasteboard&, const Source&)>;

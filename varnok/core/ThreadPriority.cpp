@@ -13,18 +13,6 @@
 
 namespace {
 constexpr int backgroundNice = 10;
-
-struct Foreground {
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool busy = false;
-};
-
-Foreground& foreground()
-{
-    static Foreground state;
-    return state;
-}
 } // namespace
 
 void ThreadPriority::yieldToForeground()
@@ -40,20 +28,18 @@ void ThreadPriority::yieldToForeground()
 #endif
 }
 
-void ThreadPriority::setForegroundBusy(bool busy)
+void ForegroundGate::setBusy(bool busy)
 {
-    Foreground& state = foreground();
     {
-        const std::lock_guard lock(state.mutex);
-        state.busy = busy;
+        const std::lock_guard lock(m_mutex);
+        m_busy = busy;
     }
-    state.changed.notify_all();
+    m_changed.notify_all();
 }
 
-void ThreadPriority::waitForForeground()
+void ForegroundGate::wait()
 {
-    Foreground& state = foreground();
-    std::unique_lock lock(state.mutex);
+    std::unique_lock lock(m_mutex);
     // Never for long: a main thread that ends up waiting for this work is busy no more, whatever it said.
-    state.changed.wait_for(lock, std::chrono::seconds(2), [&state] { return !state.busy; });
+    m_changed.wait_for(lock, std::chrono::seconds(2), [this] { return !m_busy; });
 }

@@ -1,26 +1,20 @@
 #include "DeckCacheManager.h"
 
-#include "MemoryPressureSource.h"
+#include "Retention.h"
 #include "core/Clock.h"
 #include "core/Logging.h"
-#include "core/ThreadPriority.h"
 #include "settings/AppSettings.h"
 #include "statistics/AppStatisticsManager.h"
 #include "storage/MediaStorageService.h"
 #include "storage/StoreContext.h"
 
 #include <QFileInfo>
-#include <QImageReader>
 #include <QPointer>
 #include <QSet>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
-
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
 namespace {
 
@@ -46,7 +40,6 @@ DeckCacheManager::DeckCacheManager(MediaStorageService& media, AppSettings& sett
     , m_statistics(statistics)
     , m_saveRetry(new QTimer(this))
 {
-    m_loadThread.setMaxThreadCount(1);
     // A save that failed (another program held the store, the disk was full) is tried again without
     // waiting for the next change.
     m_saveRetry->setSingleShot(true);
@@ -60,107 +53,39 @@ DeckCacheManager::DeckCacheManager(MediaStorageService& media, AppSettings& sett
 
 DeckCacheManager::~DeckCacheManager() = default;
 
-void DeckCacheManager::configure(StoreContext* context, std::optional<HistoryRead> readAhead)
+void DeckCacheManager::configure(StoreContext* context, HistoryReader* history)
 {
     m_context = context;
-    loadInitialL1Cache(std::move(readAhead));
+    if (!history) {
+        m_items = m_context->fetchAllItemsNewestFirst().value_or(DeckItemList{});
+    } else {
+        // The newest clips are there at once; a longer history joins the deck after them, read meanwhile.
+        m_items = history->start(*m_context, [this](HistoryReader::Rest rest) { takeRest(std::move(rest)); });
+        if (!history->isComplete()) {
+            m_complete = false;
+            for (const DeckItemPtr& item : std::as_const(m_items)) {
+                m_knownIds.insert(item->id());
+            }
+        }
+    }
+    rebuildIndex();
+    Q_EMIT itemsReset();
     connect(&m_settings, &AppSettings::historyRetentionChosen, this,
             [this] { QTimer::singleShot(0, this, [this] { enforcePruning(); }); });
-    // Where the kernel reports memory pressure, the thumbnails go first; the deck itself is never trimmed.
-    m_memoryPressureSource = MemoryPressureSource::create();
-    if (m_memoryPressureSource) {
-        connect(m_memoryPressureSource.get(), &MemoryPressureSource::pressure, this,
-                &DeckCacheManager::purgeTransientMemory);
-    }
     if (m_complete) {
         completeConfiguration();
     }
 }
 
-void DeckCacheManager::loadInitialL1Cache(std::optional<HistoryRead> readAhead)
+void DeckCacheManager::takeRest(HistoryReader::Rest loaded)
 {
-    if (!m_context) {
-        return;
-    }
-    const StoreContext::BackgroundRead reader = m_context->backgroundReader();
-    if (!reader && !readAhead) {
-        m_items = m_context->fetchAllItemsNewestFirst().value_or(DeckItemList{});
-        rebuildIndex();
-        Q_EMIT itemsReset();
-        return;
-    }
-    // The newest clips are there at once; a history longer than that is read on another thread (a
-    // hundred thousand clips take most of a second) and joins the deck after them.
-    m_items = m_context->fetchNewestItems(firstPageSize).value_or(DeckItemList{});
-    rebuildIndex();
-    Q_EMIT itemsReset();
-    if (m_items.size() < firstPageSize) {
-        return;
-    }
-    m_complete = false;
-    m_loading = true;
-    for (const DeckItemPtr& item : std::as_const(m_items)) {
-        m_knownIds.insert(item->id());
-    }
-    m_load = new QFutureWatcher<Loaded>(this);
-    connect(m_load, &QFutureWatcherBase::finished, this, [this] {
-        if (m_loading) {
-            takeLoadedItems(m_load->future().takeResult());
-        }
-    });
-    // The clips the deck holds already come again in a history read ahead; they are left out when it joins.
-    m_load->setFuture(readAhead ? readAhead->then(&m_loadThread, &DeckCacheManager::indexed)
-                                : QtConcurrent::run(&m_loadThread, [reader, skip = m_knownIds] {
-                                      ThreadPriority::yieldToForeground();
-                                      return indexed(reader(skip));
-                                  }));
-}
-
-DeckCacheManager::Loaded DeckCacheManager::indexed(std::optional<DeckItemList> items)
-{
-    Loaded loaded;
-    loaded.items = std::move(items);
-    if (loaded.items) {
-        loaded.byHash.reserve(loaded.items->size());
-        for (const DeckItemPtr& item : std::as_const(*loaded.items)) {
-            loaded.byHash.insert(item->contentKey(), item.get());
-        }
-    }
-    return loaded;
-}
-
-void DeckCacheManager::finishLoading()
-{
-    if (m_loading) {
-        // Waiting here, the main thread is busy with nothing else: the reading need not leave it the cores.
-        ThreadPriority::setForegroundBusy(false);
-        m_load->waitForFinished();
-        takeLoadedItems(m_load->future().takeResult());
-    }
-}
-
-void DeckCacheManager::whenComplete(QObject* receiver, const std::function<void()>& action)
-{
-    if (m_complete) {
-        action();
-    } else {
-        connect(this, &DeckCacheManager::loadingFinished, receiver, action, Qt::SingleShotConnection);
-    }
-}
-
-void DeckCacheManager::takeLoadedItems(Loaded loaded)
-{
-    m_loading = false;
-    m_load->deleteLater();
-    m_load = nullptr;
     if (!loaded.items) {
-        // The other connection could not read the store; this one reads it as it always did.
-        loaded = indexed(m_context->fetchAllItemsNewestFirst());
-        if (!loaded.items) {
-            qCWarning(lcStore) << "the older clips could not be read; the deck holds the newest"
-                               << m_items.size();
-            return;
-        }
+        qCWarning(lcStore) << "the older clips could not be read; the deck holds the newest"
+                           << m_items.size();
+        m_knownIds.clear();
+        m_addedWhileLoading.clear();
+        m_boardsDeletedWhileLoading.clear();
+        return;
     }
     DeckItemList older;
     older.reserve(loaded.items->size());
@@ -170,7 +95,7 @@ void DeckCacheManager::takeLoadedItems(Loaded loaded)
     for (DeckItemPtr& item : *loaded.items) {
         // Clips the deck holds already, or held and deleted meanwhile.
         if (m_knownIds.contains(item->id())) {
-            loaded.byHash.remove(item->contentKey(), item.get());
+            loaded.byContentKey.remove(item->contentKey(), item.get());
             continue;
         }
         if (item->pinboardID() && m_boardsDeletedWhileLoading.contains(*item->pinboardID())) {
@@ -193,7 +118,7 @@ void DeckCacheManager::takeLoadedItems(Loaded loaded)
             if (item->pinboardID() && !copy->pinboardID()) {
                 copy->setPinboardID(item->pinboardID());
             }
-            loaded.byHash.remove(item->contentKey(), item.get());
+            loaded.byContentKey.remove(item->contentKey(), item.get());
             discardFiles(*item, copy.get());
             superseded.append(item);
             if (!changed.contains(copy)) {
@@ -206,9 +131,9 @@ void DeckCacheManager::takeLoadedItems(Loaded loaded)
     loaded.items.reset();
     // The deck's own clips go into the index built on the other thread, which then serves the deck.
     for (const DeckItemPtr& item : std::as_const(m_items)) {
-        loaded.byHash.insert(item->contentKey(), item.get());
+        loaded.byContentKey.insert(item->contentKey(), item.get());
     }
-    m_byHash = std::move(loaded.byHash);
+    m_byHash = std::move(loaded.byContentKey);
     m_items.append(std::move(older));
     m_knownIds.clear();
     m_addedWhileLoading.clear();
@@ -229,10 +154,6 @@ void DeckCacheManager::takeLoadedItems(Loaded loaded)
         Q_EMIT itemsDeleted();
     }
     completeConfiguration();
-#ifdef __GLIBC__
-    // The reading thread's buffers are free again: give their pages back.
-    malloc_trim(0);
-#endif
 }
 
 void DeckCacheManager::completeConfiguration()
@@ -357,7 +278,7 @@ void DeckCacheManager::upsertItem(const DeckItemPtr& item)
 
     const DeckItemPtr existing = itemWithContentKey(item->contentKey());
     if (!existing) {
-        if (m_loading) {
+        if (!m_complete) {
             m_knownIds.insert(item->id());
             m_addedWhileLoading.insert(item->id());
         }
@@ -453,8 +374,7 @@ void DeckCacheManager::sweepUnreferencedMedia(const QDateTime& notAfter,
 {
     // Only the whole history tells which files are nobody's.
     if (!m_complete) {
-        whenComplete(this,
-                     [this, notAfter, namedElsewhere] { sweepUnreferencedMedia(notAfter, namedElsewhere); });
+        qCWarning(lcStore) << "unreferenced media files are not swept: the deck lacks older clips";
         return;
     }
     QSet<QString> referenced;
@@ -496,162 +416,31 @@ bool DeckCacheManager::itemDidChange(const DeckItemPtr& itemRef)
 void DeckCacheManager::enforcePruning()
 {
     // The oldest clips are the last to be read: retention waits for them.
-    if (!m_context || !m_complete) {
-        return;
+    if (m_context && m_complete) {
+        deleteItems(Retention::expired(m_items, m_settings.historyRetention(), Clock::shared().now()));
     }
-    const std::optional<double> period = HistoryRetentionPeriods::timeInterval(m_settings.historyRetention());
-    if (!period) {
-        return;
-    }
-    const QDateTime cutoff = Clock::shared().now().addMSecs(-qint64(*period * 1000.0));
-    // The deck is in order of recency, so the clips older than the cutoff form its tail: look there only,
-    // instead of walking 100,000 clips after every copy.
-    DeckItemList victims;
-    for (qsizetype i = m_items.size() - 1; i >= 0; --i) {
-        const DeckItemPtr& item = m_items.at(i);
-        if (item->createdAt() >= cutoff) {
-            break;
-        }
-        if (!item->isPinned()) {
-            victims.append(item);
+}
+
+bool DeckCacheManager::useRemadeThumbnail(const QString& payload, const QString& thumbnail)
+{
+    bool used = false;
+    for (const DeckItemPtr& item : std::as_const(m_items)) {
+        if (item->payloadFilename() == payload && item->kind() == DeckItemKind::image) {
+            m_media.deleteFile(item->thumbnailFilename());
+            item->setThumbnailFilename(thumbnail);
+            itemDidChange(item);
+            used = true;
         }
     }
-    std::reverse(victims.begin(), victims.end()); // newest victim first, as the deck has them
-    deleteItems(victims);
-}
-
-void DeckCacheManager::purgeTransientMemory()
-{
-    const QMutexLocker lock(&m_l2Lock);
-    m_l2Cache.clear();
-    m_l2Recency.clear();
-    m_l2Cost = 0;
-}
-
-std::optional<QImage> DeckCacheManager::image(const std::optional<QString>& filename)
-{
-    if (!filename || filename->isEmpty()) {
-        return std::nullopt;
+    if (!used) {
+        m_media.deleteFile(thumbnail);
     }
-    {
-        const QMutexLocker lock(&m_l2Lock);
-        if (const auto it = m_l2Cache.find(*filename); it != m_l2Cache.end()) {
-            m_l2Recency.splice(m_l2Recency.begin(), m_l2Recency, it->recency);
-            return it->image;
-        }
-    }
-    const QString path = m_media.fileURL(*filename);
-    QImageReader reader(path);
-    // A thumbnail is small; anything else named here is decoded only within the budget.
-    if (!reader.size().isValid()) {
-        return std::nullopt;
-    }
-    const QImage image = MediaStorageService::decodeWithin(reader, MediaStorageService::thumbnailMaxPixels);
-    if (image.isNull()) {
-        return std::nullopt;
-    }
-    const qint64 cost = qint64(image.width()) * image.height() * 4;
-    const QMutexLocker lock(&m_l2Lock);
-    if (m_l2Cache.contains(*filename)) {
-        return image; // decoded meanwhile on another thread
-    }
-    m_l2Recency.push_front(*filename);
-    m_l2Cache.insert(*filename, CachedImage{image, m_l2Recency.begin()});
-    m_l2Cost += cost;
-    // Evict the least recently used until both limits hold again.
-    while (m_l2Cache.size() > thumbnailCacheEntries ||
-           (m_l2Cost > thumbnailCacheCost && m_l2Cache.size() > 1)) {
-        const QString oldest = m_l2Recency.back();
-        m_l2Recency.pop_back();
-        const QImage evicted = m_l2Cache.take(oldest).image;
-        m_l2Cost -= qint64(evicted.width()) * evicted.height() * 4;
-    }
-    return image;
-}
-
-int DeckCacheManager::cachedImageCount() const
-{
-    const QMutexLocker lock(&m_l2Lock);
-    return int(m_l2Cache.size());
-}
-
-std::optional<QImage> DeckCacheManager::cardImage(const std::optional<QString>& thumbnail,
-                                                  const std::optional<QString>& payload)
-{
-    if (auto found = image(thumbnail)) {
-        return found;
-    }
-    if (payload && !payload->isEmpty()) {
-        QMetaObject::invokeMethod(
-            this, [this, name = *payload] { remakeThumbnail(name); }, Qt::QueuedConnection);
-    }
-    return std::nullopt;
-}
-
-void DeckCacheManager::remakeThumbnail(const QString& payload)
-{
-    if (m_remadeThumbnails.contains(payload)) {
-        return;
-    }
-    m_remadeThumbnails.insert(payload);
-    QtConcurrent::run([media = &m_media, path = m_media.fileURL(payload)] {
-        return media->writeThumbnailFor(path);
-    }).then(this, [this, payload](const std::optional<QString>& thumbnail) {
-        if (!thumbnail) {
-            qCInfo(lcStore) << "no thumbnail for a picture: unreadable or beyond the decode budget";
-            return;
-        }
-        bool used = false;
-        for (const DeckItemPtr& item : std::as_const(m_items)) {
-            if (item->payloadFilename() == payload && item->kind() == DeckItemKind::image) {
-                m_media.deleteFile(item->thumbnailFilename());
-                item->setThumbnailFilename(*thumbnail);
-                itemDidChange(item);
-                used = true;
-            }
-        }
-        if (!used) {
-            m_media.deleteFile(*thumbnail);
-        }
-    });
-}
-
-template <typename T> void DeckCacheManager::setFilterField(T DeckFilter::*field, const T& value)
-{
-    if (m_filter.*field != value) {
-        m_filter.*field = value;
-        Q_EMIT filterChanged();
-    }
-}
-
-void DeckCacheManager::setSearchText(const QString& text)
-{
-    setFilterField(&DeckFilter::searchText, text);
-}
-
-void DeckCacheManager::setSelectedKind(const std::optional<DeckItemKind>& kind)
-{
-    setFilterField(&DeckFilter::selectedKind, kind);
-}
-
-void DeckCacheManager::setSelectedSourceApp(const std::optional<QString>& name)
-{
-    setFilterField(&DeckFilter::selectedSourceApp, name);
-}
-
-void DeckCacheManager::setSelectedDateFilter(DateFilterOption option)
-{
-    setFilterField(&DeckFilter::selectedDateFilter, option);
-}
-
-void DeckCacheManager::setShowPinnedOnly(bool value)
-{
-    setFilterField(&DeckFilter::showPinnedOnly, value);
+    return used;
 }
 
 DeckItemList DeckCacheManager::filteredItems() const
 {
-    return m_filter.apply(m_items, Clock::shared().now(), Clock::shared().timeZone());
+    return m_filters.current().apply(m_items, Clock::shared().now(), Clock::shared().timeZone());
 }
 
 QStringList DeckCacheManager::availableSourceApps() const
@@ -704,10 +493,10 @@ void DeckCacheManager::takeOffBoard(const DeckItemPtr& itemRef)
 
 void DeckCacheManager::deleteBoard(const PinboardPtr& board)
 {
-    if (m_filter.activePinboardID == board->id()) {
-        setActivePinboardID(std::nullopt);
+    if (m_filters.activePinboardID() == board->id()) {
+        m_filters.setActivePinboardID(std::nullopt);
     }
-    if (m_loading) {
+    if (!m_complete) {
         m_boardsDeletedWhileLoading.insert(board->id());
     }
     DeckItemList changed;
@@ -731,13 +520,4 @@ void DeckCacheManager::deleteBoard(const PinboardPtr& board)
         save();
     }
     Q_EMIT boardsChanged();
-}
-
-void DeckCacheManager::setActivePinboardID(const std::optional<QUuid>& id)
-{
-    if (m_filter.activePinboardID != id) {
-        m_filter.activePinboardID = id;
-        Q_EMIT activePinboardIDChanged();
-        Q_EMIT filterChanged();
-    }
 }

@@ -42,12 +42,14 @@ DeckDrawerViewModel::DeckDrawerViewModel(DeckCacheManager& deck, NotificationCen
         Q_EMIT ageReferenceChanged();
     });
     m_items = m_deck.filteredItems();
-    m_shownFilter = m_deck.filter();
+    m_shownFilter = m_deck.filters().current();
     m_cards.setItems(m_items);
     m_identity = filterIdentity();
-    for (const auto signal : {&DeckCacheManager::itemsReset, &DeckCacheManager::filterChanged,
-                              &DeckCacheManager::boardsChanged, &DeckCacheManager::activePinboardIDChanged}) {
+    for (const auto signal : {&DeckCacheManager::itemsReset, &DeckCacheManager::boardsChanged}) {
         connect(&m_deck, signal, this, &DeckDrawerViewModel::refresh);
+    }
+    for (const auto signal : {&DeckFilters::changed, &DeckFilters::activePinboardIDChanged}) {
+        connect(&m_deck.filters(), signal, this, &DeckDrawerViewModel::refresh);
     }
     connect(&m_deck, &DeckCacheManager::itemInserted, this, &DeckDrawerViewModel::refresh);
     // Older clips come after the cards shown: the selected card stays the selected one.
@@ -63,18 +65,18 @@ DeckDrawerViewModel::DeckDrawerViewModel(DeckCacheManager& deck, NotificationCen
         m_cards.itemChanged(item);
         // A changed clip (a pin, a board, a link's title, a new time) can enter or leave the list only
         // through a filter; without one the deck is not filtered again for it.
-        if (!m_deck.filter().isEmpty()) {
+        if (!m_deck.filters().current().isEmpty()) {
             refresh();
         }
     });
     connect(&m_deck, &DeckCacheManager::itemsChanged, this, [this] {
         m_cards.allItemsChanged();
-        if (!m_deck.filter().isEmpty()) {
+        if (!m_deck.filters().current().isEmpty()) {
             refresh();
         }
     });
 
-    connect(&m_deck, &DeckCacheManager::filterChanged, this, &DeckDrawerViewModel::searchTextChanged);
+    connect(&m_deck.filters(), &DeckFilters::changed, this, &DeckDrawerViewModel::searchTextChanged);
     observe(Notifications::varnokFocusSearch, [this](const QVariant&) { setSearchFocused(true); });
     observe(Notifications::varnokNavigateLeft, [this](const QVariant&) { moveLeft(); });
     observe(Notifications::varnokNavigateRight, [this](const QVariant&) { moveRight(); });
@@ -102,7 +104,7 @@ void DeckDrawerViewModel::refresh()
     const ContentState stateBefore = contentState();
     // A search that only grew looks at the clips shown, not at the whole deck. Every change of the
     // deck's clips comes here with an unchanged filter and takes the full pass.
-    const DeckFilter& filter = m_deck.filter();
+    const DeckFilter& filter = m_deck.filters().current();
     DeckItemList items = filter != m_shownFilter && filter.narrows(m_shownFilter)
                              ? filter.apply(m_items, Clock::shared().now(), Clock::shared().timeZone())
                              : m_deck.filteredItems();
@@ -164,7 +166,7 @@ void DeckDrawerViewModel::setSearchFocused(bool focused)
 
 std::shared_ptr<Pinboard> DeckDrawerViewModel::activeBoard() const
 {
-    const std::optional<QUuid> id = m_deck.activePinboardID();
+    const std::optional<QUuid> id = m_deck.filters().activePinboardID();
     if (!id) {
         return nullptr;
     }
@@ -205,7 +207,7 @@ DeckDrawerViewModel::ContentState DeckDrawerViewModel::contentState() const
     if (!m_items.isEmpty()) {
         return ContentState::Cards;
     }
-    if (!m_deck.filter().searchText.isEmpty()) {
+    if (!m_deck.filters().current().searchText.isEmpty()) {
         return ContentState::NoResults;
     }
     return activeBoard() ? ContentState::EmptyBoard : ContentState::EmptyDeck;
@@ -213,7 +215,7 @@ DeckDrawerViewModel::ContentState DeckDrawerViewModel::contentState() const
 
 QString DeckDrawerViewModel::filterIdentity() const
 {
-    const DeckFilter& filter = m_deck.filter();
+    const DeckFilter& filter = m_deck.filters().current();
     const PinboardPtr board = activeBoard();
     return QStringList{
         filter.showPinnedOnly ? QStringLiteral("true") : QStringLiteral("false"),
@@ -232,11 +234,11 @@ bool DeckDrawerViewModel::handleKey(quint16 keyCode, quint32 modifiers, const QS
     if (!command) {
         return false;
     }
-    const QString search = m_deck.filter().searchText;
+    const QString search = m_deck.filters().current().searchText;
     switch (command->kind) {
     case Kind::escape:
         if (!search.isEmpty()) {
-            m_deck.setSearchText(QString());
+            m_deck.filters().setSearchText(QString());
         } else {
             run(m_actions.dismiss, false);
         }
@@ -261,12 +263,12 @@ bool DeckDrawerViewModel::handleKey(quint16 keyCode, quint32 modifiers, const QS
         if (search.isEmpty()) {
             deleteSelected();
         } else {
-            m_deck.setSearchText(DeckKeyRouter::withoutLastCharacter(search));
+            m_deck.filters().setSearchText(DeckKeyRouter::withoutLastCharacter(search));
             setSearchFocused(true);
         }
         break;
     case Kind::type:
-        m_deck.setSearchText(search + command->text);
+        m_deck.filters().setSearchText(search + command->text);
         setSearchFocused(true);
         break;
     }
@@ -352,39 +354,25 @@ void DeckDrawerViewModel::pasteAt(int index, bool plainText)
 void DeckDrawerViewModel::pasteItem(const DeckItemPtr& item, bool plainText)
 {
     if (item) {
-        paste([&] { run(m_actions.autoPaste, item, plainText); },
-              [&] { run(m_actions.copyToClipboard, item, plainText); });
+        run(m_actions.dismiss, true);
+        run(m_actions.paste, item, plainText);
     }
 }
 
 void DeckDrawerViewModel::pasteCustomText(const QString& text)
 {
-    paste([&] { run(m_actions.autoPasteText, text); }, [&] { run(m_actions.copyTextToClipboard, text); });
-}
-
-void DeckDrawerViewModel::paste(const std::function<void()>& autoPaste, const std::function<void()>& copy)
-{
-    if (m_actions.isTrusted && m_actions.isTrusted()) {
-        run(m_actions.dismiss, true);
-        autoPaste();
-        return;
-    }
-    // Without the permission the content goes to the clipboard as a paste would put it, and the user pastes.
-    run(m_actions.recordPaste);
-    copy();
-    run(m_actions.playPasteSound);
     run(m_actions.dismiss, true);
-    QTimer::singleShot(blockedNoticeDelayMs, this, [this] { run(m_actions.showBlockedNotice); });
+    run(m_actions.pasteText, text);
 }
 
 QString DeckDrawerViewModel::searchText() const
 {
-    return m_deck.filter().searchText;
+    return m_deck.filters().current().searchText;
 }
 
 void DeckDrawerViewModel::setSearchText(const QString& text)
 {
-    m_deck.setSearchText(text);
+    m_deck.filters().setSearchText(text);
 }
 
 QString DeckDrawerViewModel::activeBoardTitle() const
@@ -684,7 +672,7 @@ void DeckDrawerViewModel::showAllImages()
 
 void DeckDrawerViewModel::clearSearch()
 {
-    m_deck.setSearchText(QString());
+    m_deck.filters().setSearchText(QString());
 }
 
 DeckItem::Attributes DeckDrawerViewModel::boardNote(const QString& text, const Pinboard& board)

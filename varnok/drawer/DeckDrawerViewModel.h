@@ -53,16 +53,10 @@ public:
 
     // Everything the drawer asks of the rest of the application.
     struct Actions {
-        std::function<bool()> isTrusted;
-        // Trusted: hand the clip or text to the auto-paster (focus back, keystroke).
-        std::function<void(const DeckItemPtr&, bool plainText)> autoPaste;
-        std::function<void(const QString&)> autoPasteText;
-        // Untrusted: put the clip or text on the clipboard only.
-        std::function<void(const DeckItemPtr&, bool plainText)> copyToClipboard;
-        std::function<void(const QString&)> copyTextToClipboard;
-        std::function<void()> recordPaste;
-        std::function<void()> playPasteSound;
-        std::function<void()> showBlockedNotice;
+        // Pastes the clip or text into the application that was in front (or leaves it on the clipboard
+        // where varnok may not type, and says so).
+        std::function<void(const DeckItemPtr&, bool plainText)> paste;
+        std::function<void(const QString&)> pasteText;
         std::function<void()> refreshAccessibility;
         std::function<void()> openSettings;
         std::function<void(bool immediately)> dismiss;
@@ -73,7 +67,6 @@ public:
     static constexpr double preciseVerticalFactor = 2.5;
     static constexpr double wheelVerticalFactor = 4;
     static constexpr double legacyVerticalFactor = 110;
-    static constexpr int blockedNoticeDelayMs = 100;
 
     DeckDrawerViewModel(DeckCacheManager& deck, NotificationCenter& notifications, Actions actions,
                         QObject* parent = nullptr);
@@ -192,8 +185,6 @@ private:
             action(std::forward<Args>(args)...);
         }
     }
-    // Auto-paste with the permission; without it, copy to the clipboard and tell the user.
-    void paste(const std::function<void()>& autoPaste, const std::function<void()>& copy);
     bool isValid(int index) const { return index >= 0 && index < count(); }
     void refresh();
     void observe(const QString& name, std::function<void(const QVariant&)> handler);

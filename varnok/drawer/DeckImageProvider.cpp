@@ -1,6 +1,6 @@
 #include "DeckImageProvider.h"
 
-#include "deck/DeckCacheManager.h"
+#include "deck/ThumbnailCache.h"
 #include "theme/Icons.h"
 
 #include <QIcon>
@@ -9,9 +9,10 @@
 #include <QPainterPath>
 #include <QUrl>
 
-DeckImageProvider::DeckImageProvider(DeckCacheManager& deck, std::function<QString(const QString&)> iconName)
+DeckImageProvider::DeckImageProvider(ThumbnailCache& thumbnails,
+                                     std::function<QString(const QString&)> iconName)
     : QQuickImageProvider(QQuickImageProvider::Image)
-    , m_deck(deck)
+    , m_thumbnails(thumbnails)
     , m_iconName(std::move(iconName))
 {
 }
@@ -59,11 +60,11 @@ QImage DeckImageProvider::requestImage(const QString& id, QSize* size, const QSi
     const int side = requestedSize.isValid() ? std::max(requestedSize.width(), requestedSize.height()) : 64;
     QImage image;
     if (kind == QLatin1String("thumb")) {
-        image = m_deck.image(rest).value_or(QImage());
+        image = m_thumbnails.image(rest).value_or(QImage());
     } else if (kind == QLatin1String("image")) {
         const QString thumbnail = id.section(u'/', 1, 1);
         const QString payload = id.section(u'/', 2, 2);
-        image = m_deck
+        image = m_thumbnails
                     .cardImage(thumbnail.isEmpty() ? std::nullopt : std::optional<QString>(thumbnail),
                                payload.isEmpty() ? std::nullopt : std::optional<QString>(payload))
                     .value_or(QImage());

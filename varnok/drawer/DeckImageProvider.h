@@ -4,10 +4,10 @@
 
 #include <functional>
 
-class DeckCacheManager;
+class ThumbnailCache;
 
 // Pictures for the cards, by id:
-//   thumb/<file>            a clip's thumbnail (or a link's preview) from the deck's thumbnail cache
+//   thumb/<file>            a clip's thumbnail (or a link's preview) from the thumbnail cache
 //   image/<thumb>/<payload> an image clip: its thumbnail, else its full picture decoded small
 //   appicon/<identity>      an application's icon from the desktop's icon theme
 //   fileicon/<path>         the icon theme's icon for a file's type
@@ -18,11 +18,11 @@ class DeckCacheManager;
 class DeckImageProvider : public QQuickImageProvider {
 public:
     // `iconName` turns an application identity into its icon's name (from its desktop file).
-    DeckImageProvider(DeckCacheManager& deck, std::function<QString(const QString&)> iconName);
+    DeckImageProvider(ThumbnailCache& thumbnails, std::function<QString(const QString&)> iconName);
 
     QImage requestImage(const QString& id, QSize* size, const QSize& requestedSize) override;
 
 private:
-    DeckCacheManager& m_deck;
+    ThumbnailCache& m_thumbnails;
     std::function<QString(const QString&)> m_iconName;
 };

@@ -86,11 +86,11 @@ bool DeckKeyRouter::route(quint16 keyCode, quint32 modifiers, const QString& cha
     if (!command || (editingText && command->kind != Kind::escape)) {
         return false;
     }
-    const QString search = m_deck.filter().searchText;
+    const QString search = m_deck.filters().current().searchText;
     switch (command->kind) {
     case Kind::escape:
         if (!search.isEmpty()) {
-            m_deck.setSearchText(QString());
+            m_deck.filters().setSearchText(QString());
         } else if (m_actions.hide) {
             m_actions.hide();
         }
@@ -117,12 +117,12 @@ bool DeckKeyRouter::route(quint16 keyCode, quint32 modifiers, const QString& cha
         if (search.isEmpty()) {
             m_notifications.post(Notifications::varnokDeleteSelected);
         } else {
-            m_deck.setSearchText(withoutLastCharacter(search));
+            m_deck.filters().setSearchText(withoutLastCharacter(search));
             focusSearch();
         }
         break;
     case Kind::type:
-        m_deck.setSearchText(search + command->text);
+        m_deck.filters().setSearchText(search + command->text);
         focusSearch();
         break;
     }

@@ -9,10 +9,10 @@ TopControlBarViewModel::TopControlBarViewModel(DeckCacheManager& deck, QObject* 
     : QObject(parent)
     , m_deck(deck)
 {
-    m_shownFilter = m_deck.filter();
+    m_shownFilter = m_deck.filters().current();
     m_shownFilter.searchText.clear();
-    connect(&m_deck, &DeckCacheManager::filterChanged, this, &TopControlBarViewModel::deckFilterChanged);
-    connect(&m_deck, &DeckCacheManager::activePinboardIDChanged, this,
+    connect(&m_deck.filters(), &DeckFilters::changed, this, &TopControlBarViewModel::deckFilterChanged);
+    connect(&m_deck.filters(), &DeckFilters::activePinboardIDChanged, this,
             &TopControlBarViewModel::deckFilterChanged);
     connect(&m_deck, &DeckCacheManager::boardsChanged, this, &TopControlBarViewModel::changed);
     connect(&m_deck, &DeckCacheManager::itemsReset, this, &TopControlBarViewModel::deckContentsChanged);
@@ -33,7 +33,7 @@ void TopControlBarViewModel::deckContentsChanged()
 
 void TopControlBarViewModel::deckFilterChanged()
 {
-    DeckFilter filter = m_deck.filter();
+    DeckFilter filter = m_deck.filters().current();
     filter.searchText.clear();
     if (filter != m_shownFilter) {
         m_shownFilter = std::move(filter);
@@ -90,14 +90,14 @@ QString TopControlBarViewModel::capitalized(const QString& raw)
 
 bool TopControlBarViewModel::hasActiveFilter() const
 {
-    const DeckFilter& filter = m_deck.filter();
+    const DeckFilter& filter = m_deck.filters().current();
     return filter.selectedKind || filter.selectedSourceApp ||
            filter.selectedDateFilter != DateFilterOption::any;
 }
 
 QString TopControlBarViewModel::filterLabel() const
 {
-    const DeckFilter& filter = m_deck.filter();
+    const DeckFilter& filter = m_deck.filters().current();
     QStringList parts;
     if (filter.selectedKind) {
         parts << capitalized(DeckItemKinds::rawValue(*filter.selectedKind));
@@ -113,19 +113,21 @@ QString TopControlBarViewModel::filterLabel() const
 
 QString TopControlBarViewModel::typeMenuTitle() const
 {
-    const auto& kind = m_deck.filter().selectedKind;
+    const auto& kind = m_deck.filters().current().selectedKind;
     return QStringLiteral("Type: ") +
            (kind ? capitalized(DeckItemKinds::rawValue(*kind)) : QStringLiteral("Any"));
 }
 
 QString TopControlBarViewModel::appMenuTitle() const
 {
-    return QStringLiteral("App: ") + m_deck.filter().selectedSourceApp.value_or(QStringLiteral("All"));
+    return QStringLiteral("App: ") +
+           m_deck.filters().current().selectedSourceApp.value_or(QStringLiteral("All"));
 }
 
 QString TopControlBarViewModel::dateMenuTitle() const
 {
-    return QStringLiteral("Date: ") + DateFilterOptions::rawValue(m_deck.filter().selectedDateFilter);
+    return QStringLiteral("Date: ") +
+           DateFilterOptions::rawValue(m_deck.filters().current().selectedDateFilter);
 }
 
 QStringList TopControlBarViewModel::kindNames() const
@@ -156,7 +158,7 @@ QStringList TopControlBarViewModel::dateFilters() const
 
 QVariantList TopControlBarViewModel::chips() const
 {
-    const DeckFilter& filter = m_deck.filter();
+    const DeckFilter& filter = m_deck.filters().current();
     const Counts& counted = counts();
     // Until the whole history is read the counts would be too low: the chips say so instead.
     const bool counting = !m_deck.isComplete();
@@ -202,43 +204,43 @@ void TopControlBarViewModel::setUpdateAvailable(bool available)
 
 void TopControlBarViewModel::selectKind(int index)
 {
-    m_deck.setSelectedKind(index >= 0 && index < DeckItemKinds::allCases.size()
-                               ? std::optional<DeckItemKind>(DeckItemKinds::allCases.at(index))
-                               : std::nullopt);
+    m_deck.filters().setSelectedKind(index >= 0 && index < DeckItemKinds::allCases.size()
+                                         ? std::optional<DeckItemKind>(DeckItemKinds::allCases.at(index))
+                                         : std::nullopt);
 }
 
 void TopControlBarViewModel::selectSourceApp(const QString& name)
 {
-    m_deck.setSelectedSourceApp(name.isEmpty() ? std::nullopt : std::optional<QString>(name));
+    m_deck.filters().setSelectedSourceApp(name.isEmpty() ? std::nullopt : std::optional<QString>(name));
 }
 
 void TopControlBarViewModel::selectDateFilter(int index)
 {
     if (index >= 0 && index < DateFilterOptions::allCases.size()) {
-        m_deck.setSelectedDateFilter(DateFilterOptions::allCases.at(index));
+        m_deck.filters().setSelectedDateFilter(DateFilterOptions::allCases.at(index));
     }
 }
 
 void TopControlBarViewModel::resetFilters()
 {
-    m_deck.setSelectedKind(std::nullopt);
-    m_deck.setSelectedSourceApp(std::nullopt);
-    m_deck.setSelectedDateFilter(DateFilterOption::any);
+    m_deck.filters().setSelectedKind(std::nullopt);
+    m_deck.filters().setSelectedSourceApp(std::nullopt);
+    m_deck.filters().setSelectedDateFilter(DateFilterOption::any);
 }
 
 void TopControlBarViewModel::pressChip(const QString& kind, const QString& id)
 {
     if (kind == QLatin1String("all")) {
-        m_deck.setShowPinnedOnly(false);
-        m_deck.setActivePinboardID(std::nullopt);
+        m_deck.filters().setShowPinnedOnly(false);
+        m_deck.filters().setActivePinboardID(std::nullopt);
     } else if (kind == QLatin1String("pinned")) {
-        m_deck.setShowPinnedOnly(!m_deck.filter().showPinnedOnly);
-        m_deck.setActivePinboardID(std::nullopt);
+        m_deck.filters().setShowPinnedOnly(!m_deck.filters().current().showPinnedOnly);
+        m_deck.filters().setActivePinboardID(std::nullopt);
     } else if (kind == QLatin1String("board")) {
         const QUuid board(id);
-        m_deck.setShowPinnedOnly(false);
-        m_deck.setActivePinboardID(m_deck.activePinboardID() == board ? std::nullopt
-                                                                      : std::optional<QUuid>(board));
+        m_deck.filters().setShowPinnedOnly(false);
+        m_deck.filters().setActivePinboardID(
+            m_deck.filters().activePinboardID() == board ? std::nullopt : std::optional<QUuid>(board));
     }
 }
 

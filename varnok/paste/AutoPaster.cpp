@@ -5,6 +5,7 @@
 #include "keys/KeyCodes.h"
 #include "model/PayloadReader.h"
 #include "platform/PasteboardTypes.h"
+#include "platform/TerminalApplications.h"
 #include "platform/Workspace.h"
 #include "statistics/AppStatisticsManager.h"
 
@@ -132,40 +133,6 @@ QList<SyntheticKey> AutoPaster::pasteKeySequence(bool terminal)
     return {{command, true}, {v, true}, {v, false}, {command, false}};
 }
 
-bool AutoPaster::isTerminalEmulator(const QString& bundleIdentifier)
-{
-    // Desktop-file ids (and window classes, for applications without one) of terminals whose paste chord
-    // is Control+Shift+V.
-    static const QStringList terminals{
-        QStringLiteral("org.gnome.terminal"),
-        QStringLiteral("gnome-terminal"),
-        QStringLiteral("org.kde.konsole"),
-        QStringLiteral("konsole"),
-        QStringLiteral("xfce4-terminal"),
-        QStringLiteral("org.xfce.terminal"),
-        QStringLiteral("com.gexperts.tilix"),
-        QStringLiteral("tilix"),
-        QStringLiteral("terminator"),
-        QStringLiteral("kitty"),
-        QStringLiteral("alacritty"),
-        QStringLiteral("org.alacritty.alacritty"),
-        QStringLiteral("com.alacritty.alacritty"),
-        QStringLiteral("xterm"),
-        QStringLiteral("debian-xterm"),
-        QStringLiteral("uxterm"),
-        QStringLiteral("debian-uxterm"),
-        QStringLiteral("foot"),
-        QStringLiteral("footclient"),
-        QStringLiteral("org.codeberg.dnkl.foot"),
-        QStringLiteral("org.codeberg.dnkl.footclient"),
-        QStringLiteral("org.gnome.console"),
-        QStringLiteral("kgx"),
-        QStringLiteral("org.wezfurlong.wezterm"),
-        QStringLiteral("wezterm"),
-    };
-    return terminals.contains(bundleIdentifier.toLower());
-}
-
 void AutoPaster::pasteItem(const DeckItem& item, bool plainTextOnly,
                            const std::optional<RunningApplication>& previousApp)
 {
@@ -185,6 +152,21 @@ void AutoPaster::pasteCustomString(const QString& text, const std::optional<Runn
 
 void AutoPaster::paste(const PasteboardContent& content, const std::optional<RunningApplication>& previousApp)
 {
+    if (m_typingAllowed && !m_typingAllowed()) {
+        // The content goes on the clipboard as a paste would put it there, and the user pastes.
+        qCInfo(lcPaste) << "varnok may not type here: the paste is left on the clipboard";
+        m_statistics.recordNewPaste();
+        writeOwnContent(content);
+        if (m_playPasteSound) {
+            m_playPasteSound();
+        }
+        QTimer::singleShot(cannotTypeNoticeDelay, this, [this] {
+            if (m_cannotTypeNotice) {
+                m_cannotTypeNotice();
+            }
+        });
+        return;
+    }
     m_isPasting = true;
     QTimer::singleShot(pasteGuard, this, [this] { m_isPasting = false; });
     m_statistics.recordNewPaste();
@@ -220,10 +202,15 @@ void AutoPaster::synthesizeCmdV()
 {
     // The application that now has the focus decides the chord.
     const auto front = m_workspace.frontmostApplication();
-    const bool terminal = front && isTerminalEmulator(front->bundleIdentifier);
+    const bool terminal = front && TerminalApplications::contains(front->bundleIdentifier);
     qCDebug(lcPaste) << "paste keys sent to" << (front ? front->bundleIdentifier : QString())
                      << (terminal ? "(terminal chord)" : "");
     m_keys.post(pasteKeySequence(terminal), keyInterval);
+}
+
+void AutoPaster::copyItem(const DeckItem& item, bool plainTextOnly)
+{
+    writeOwnContent(contentFor(item, plainTextOnly, m_payloads));
 }
 
 void AutoPaster::writeOwnContent(const PasteboardContent& content)

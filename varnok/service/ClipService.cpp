@@ -12,6 +12,7 @@
 #include "paste/AutoPaster.h"
 #include "platform/Workspace.h"
 #include "settingsui/SettingsWindowViewModel.h"
+#include "storage/HistoryReader.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -141,13 +142,13 @@ bool ClipService::waitForHistory(std::function<QVariant()> answer)
         return false;
     }
     if (!calledFromDBus()) {
-        m_parts.deck.finishLoading();
+        m_parts.history.finish();
         return false;
     }
     setDelayedReply(true);
     m_waiting.append(WaitingCall{message(), connection(), std::move(answer)});
     if (m_waiting.size() == 1) {
-        m_parts.deck.whenComplete(this, [this] { answerWaitingCalls(); });
+        m_parts.history.whenComplete(this, [this] { answerWaitingCalls(); });
     }
     return true;
 }
@@ -375,7 +376,7 @@ void ClipService::Copy(const QString& clip)
         return QVariant();
     };
     if (const DeckItemPtr item = resolve(clip, again)) {
-        m_parts.paster.writeOwnContent(AutoPaster::contentFor(*item, false, m_parts.payloads));
+        m_parts.paster.copyItem(*item, false);
     }
 }
 

@@ -15,8 +15,8 @@
 
 class AutoPaster;
 class DeckCacheManager;
+class HistoryReader;
 class ImagePayloadBuilder;
-class PayloadReader;
 class TextPayloadBuilder;
 class Workspace;
 
@@ -51,10 +51,10 @@ public:
     // What the service works with.
     struct Parts {
         DeckCacheManager& deck;
+        HistoryReader& history;
         TextPayloadBuilder& text;
         ImagePayloadBuilder& images;
         AutoPaster& paster;
-        const PayloadReader& payloads;
         Workspace& workspace;
     };
 

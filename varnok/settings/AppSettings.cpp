@@ -3,6 +3,7 @@
 #include "UserDefaults.h"
 #include "platform/AccessibilityTrust.h"
 #include "platform/LoginItemService.h"
+#include "platform/TerminalApplications.h"
 
 #include <QTimer>
 
@@ -23,12 +24,7 @@ const QStringList AppSettings::defaultIgnoredAppBundleIDs{
 };
 
 const QStringList AppSettings::sensitiveAppBundleIDs =
-    AppSettings::defaultIgnoredAppBundleIDs + QStringList{
-                                                  QStringLiteral("com.apple.Terminal"),
-                                                  QStringLiteral("com.googlecode.iterm2"),
-                                                  QStringLiteral("org.gnome.Terminal"),
-                                                  QStringLiteral("org.kde.konsole"),
-                                              };
+    AppSettings::defaultIgnoredAppBundleIDs + TerminalApplications::ids();
 
 AppSettings::AppSettings(UserDefaults& defaults, LoginItemService& loginItems, AccessibilityTrust& trust,
                          QObject* parent)

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QThreadPool>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -79,10 +80,14 @@ public:
     BackgroundRead backgroundReader() const override;
     // Every clip of the store at `path` but those with the given ids, newest first, through a read-only
     // connection of its own (any thread); nothing when the file cannot be read. A table whose rowids lie
-    // further apart than `splitAbove` is read in two halves at once.
+    // further apart than `splitAbove` is read in two halves at once, the later one after `waitForForeground`
+    // has returned.
     static constexpr qint64 splitReadAbove = 20'000;
     static std::optional<DeckItemList> readAllItems(const QString& path, const QSet<QUuid>& skip = {},
-                                                    qint64 splitAbove = splitReadAbove);
+                                                    qint64 splitAbove = splitReadAbove,
+                                                    const std::function<void()>& waitForForeground = {});
+    // The newest `limit` clips of the store at `path`, like readAllItems.
+    static std::optional<DeckItemList> readNewestItems(const QString& path, qsizetype limit);
     void insert(const DeckItemPtr& item) override;
     void update(const DeckItemPtr& item) override;
     void remove(const DeckItemPtr& item) override;
@@ -137,6 +142,7 @@ private:
     // The clips of the table in its own order (its rowids).
     static std::optional<DeckItemList> readTableInHalves(sqlite3* db, const QString& path,
                                                          const QSet<QUuid>& skip, qint64 splitAbove,
+                                                         const std::function<void()>& waitForForeground,
                                                          QString* error);
     // A statement prepared once per connection and reset after each use.
     sqlite3_stmt* cached(const char* sql);

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTextStream>
 #include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
@@ -87,25 +88,11 @@ QString StoreContainer::fileStamp() const
     return stamp(store) + u';' + stamp(log);
 }
 
-void StoreContainer::checkAhead()
+void StoreContainer::checkAhead(HistoryReader& history)
 {
     m_stampAhead = fileStamp();
-    m_checkedAhead =
-        QtConcurrent::run(&m_backupThread, [path = m_paths.store] { return SqliteStore::passesCheck(path); });
-    m_readAhead = m_checkedAhead->then(&m_backupThread, [path = m_paths.store](bool passed) {
-        // The check is waited for; the rest of the history is not, nor the backups that follow on this
-        // thread.
-        ThreadPriority::yieldToForeground();
-        return passed ? SqliteStore::readAllItems(path) : std::nullopt;
-    });
-}
-
-std::optional<HistoryRead> StoreContainer::takeReadAhead()
-{
-    if (!std::exchange(m_readAheadUsable, false)) {
-        return std::nullopt;
-    }
-    return std::exchange(m_readAhead, std::nullopt);
+    m_checkingAhead = &history;
+    history.checkAhead(m_paths.store);
 }
 
 std::unique_ptr<SqliteStore> StoreContainer::openStore(QString* error, bool* busy, int* code, int busyWaitMs,
@@ -186,8 +173,15 @@ StoreContainer::Outcome StoreContainer::setup(int busyWaitMs)
     }
 
     // Only a check that passed spares the one at opening; any other outcome is found again there.
-    const bool checked = m_checkedAhead && m_checkedAhead->result();
-    m_checkedAhead.reset();
+    HistoryReader* const ahead = std::exchange(m_checkingAhead, nullptr);
+    const bool checked = ahead && ahead->takeCheckAhead();
+    // What was read ahead serves only the file that opens as it was checked; another program may have
+    // written while we waited for its lock.
+    const auto keepReadAhead = qScopeGuard([&] {
+        if (ahead && !(m_outcome == Outcome::Opened && checked && fileStamp() == m_stampAhead)) {
+            ahead->dropReadAhead();
+        }
+    });
     const bool existed = QFile::exists(m_paths.store);
     // A file of ours that lost its tables (emptied by a crash, a sync tool or a mistaken command) opens as
     // a valid, empty database. While a backup still holds clips, that is damage, not a new history.
@@ -202,8 +196,6 @@ StoreContainer::Outcome StoreContainer::setup(int busyWaitMs)
                         checked ? SqliteStore::Integrity::checkedAlready : SqliteStore::Integrity::check);
     if (m_store) {
         m_openedExisting = existed;
-        // Only what nobody changed since: another program may have written while we waited for its lock.
-        m_readAheadUsable = checked && fileStamp() == m_stampAhead;
         return m_outcome = Outcome::Opened;
     }
     if (busy) {
@@ -255,6 +247,7 @@ StoreContainer::Outcome StoreContainer::setup(int busyWaitMs)
 QFuture<bool> StoreContainer::refreshBackup()
 {
     return QtConcurrent::run(&m_backupThread, [paths = m_paths] {
+        ThreadPriority::yieldToForeground(); // nobody waits for a backup
         const auto store = SqliteStore::census(paths.store);
         const auto backup = SqliteStore::census(paths.backup);
         if (!store) {
@@ -286,6 +279,7 @@ void StoreContainer::scrubAfterDeletion()
         return;
     }
     (void)QtConcurrent::run(&m_backupThread, [paths = m_paths, deleted = m_store->takeDeletedIds()] {
+        ThreadPriority::yieldToForeground();
         QString error;
         // The log still holds the deleted clips' pages: everything goes into the main file, whose deleted
         // cells are zeroed, and the log is emptied.

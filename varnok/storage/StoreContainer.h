@@ -1,5 +1,6 @@
 #pragma once
 
+#include "HistoryReader.h"
 #include "SqliteStore.h"
 
 #include <QDateTime>
@@ -48,13 +49,10 @@ public:
     // Opens the store. A store that is only locked by another program is waited for, up to `busyWaitMs`,
     // and never treated as damaged: Busy leaves every file as it was, and setup() may be called again.
     Outcome setup(int busyWaitMs = defaultBusyWaitMs);
-    // Checks the store file on another thread ahead of setup(), which then does not check it again when it
-    // passed: the check of a long history takes a tenth of a second that start-up spends on other work.
-    // A store that passed is then read there too, whole (nothing writes to it before it has opened).
-    void checkAhead();
-    // That reading, once setup() has opened the store that was checked, at once and as it was; nothing in
-    // any other case.
-    std::optional<HistoryRead> takeReadAhead();
+    // Has `history` check the store file on its thread ahead of setup(), which then does not check it again
+    // when it passed: the check of a long history takes a tenth of a second that start-up spends on other
+    // work. What `history` reads ahead is kept only when setup() opens that file as it was checked.
+    void checkAhead(HistoryReader& history);
     Outcome outcome() const { return m_outcome; }
     SqliteStore* store() const { return m_store.get(); }
     const Paths& paths() const { return m_paths; }
@@ -110,9 +108,6 @@ private:
     QStringList m_setAside;
     QDateTime m_restoredBackupTime;
     QThreadPool m_backupThread;
-    // Empty futures are not told from unstarted ones: what was started is kept in an optional.
-    std::optional<QFuture<bool>> m_checkedAhead;
-    std::optional<HistoryRead> m_readAhead;
-    bool m_readAheadUsable = false;
+    HistoryReader* m_checkingAhead = nullptr;
     QString m_stampAhead;
 };

@@ -3,16 +3,12 @@
 #include "model/DeckItem.h"
 #include "model/Pinboard.h"
 
-#include <QFuture>
 #include <QList>
 #include <QSet>
 #include <QUuid>
 
 #include <functional>
 #include <optional>
-
-// The whole history of a store, being read on another thread.
-using HistoryRead = QFuture<std::optional<DeckItemList>>;
 
 // The clips and boards as the store keeps them. Changes collect in the context and reach the store when
 // save() commits them together; a failed save keeps them for the next one.
@@ -31,8 +27,10 @@ public:
         return items;
     }
     // Reads every clip but those with the given ids, newest first, on whichever thread calls it and without
-    // touching this object; empty where the store can only be read through this object.
-    using BackgroundRead = std::function<std::optional<DeckItemList>(const QSet<QUuid>& skip)>;
+    // touching this object; empty where the store can only be read through this object. Work that can wait
+    // calls `waitForForeground` first.
+    using BackgroundRead = std::function<std::optional<DeckItemList>(
+        const QSet<QUuid>& skip, const std::function<void()>& waitForForeground)>;
     virtual BackgroundRead backgroundReader() const { return {}; }
     virtual void insert(const DeckItemPtr& item) = 0;
     // Marks a stored clip whose attributes changed.

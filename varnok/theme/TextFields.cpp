@@ -5,6 +5,14 @@
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
+TextFields::TextFields()
+    : m_selectionReader(std::make_unique<QThreadPool>())
+{
+    m_selectionReader->setMaxThreadCount(1);
+}
+
+TextFields::~TextFields() = default;
+
 TextFields* TextFields::create(QQmlEngine*, QJSEngine*)
 {
     auto* instance = new TextFields;
@@ -12,23 +20,26 @@ TextFields* TextFields::create(QQmlEngine*, QJSEngine*)
     return instance;
 }
 
-TextFields::TextSource& TextFields::source()
+TextFields* TextFields::of(QQmlEngine& engine)
 {
-    static TextSource current;
-    return current;
+    const int type = qmlTypeId("Varnok.Theme", 1, 0, "TextFields");
+    return type < 0 ? nullptr : engine.singletonInstance<TextFields*>(type);
 }
 
-void TextFields::setClipboardText(TextSource source)
+void TextFields::useSources(QQmlEngine& engine, TextSource clipboard, TextSource selection)
 {
-    TextFields::source() = std::move(source);
+    if (TextFields* fields = of(engine)) {
+        fields->m_clipboard = std::move(clipboard);
+        fields->m_selection = std::move(selection);
+    }
 }
 
 bool TextFields::paste(QObject* field)
 {
-    if (!field || !source()) {
+    if (!field || !m_clipboard) {
         return false;
     }
-    const std::optional<QString> text = source()();
+    const std::optional<QString> text = m_clipboard();
     if (!text || text->isEmpty() || field->property("readOnly").toBool()) {
         return true; // nothing to paste, as Qt would do
     }
@@ -42,32 +53,18 @@ bool TextFields::paste(QObject* field)
     return true;
 }
 
-TextFields::TextSource& TextFields::selectionSource()
-{
-    static TextSource current;
-    return current;
-}
-
-void TextFields::setSelectionText(TextSource source)
-{
-    selectionSource() = std::move(source);
-}
-
 bool TextFields::readsSelection() const
 {
-    return bool(selectionSource());
+    return bool(m_selection);
 }
 
 void TextFields::pasteSelection(QObject* field, int position)
 {
-    if (!field || !selectionSource() || field->property("readOnly").toBool()) {
+    if (!field || !m_selection || field->property("readOnly").toBool()) {
         return;
     }
     field->setProperty("cursorPosition", position);
-    // One read at a time: a hung owner holds up only the next middle click, never the interface.
-    static QThreadPool reader;
-    reader.setMaxThreadCount(1);
-    QtConcurrent::run(&reader, selectionSource())
+    QtConcurrent::run(m_selectionReader.get(), m_selection)
         .then(field, [target = QPointer<QObject>(field)](const std::optional<QString>& text) {
             if (!target || !text || text->isEmpty()) {
                 return;

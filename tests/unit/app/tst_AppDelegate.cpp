@@ -5,11 +5,15 @@
 #include "app/AppLogo.h"
 #include "app/InstanceGuard.h"
 #include "app/StatusMenu.h"
+#include "app/StoreKeeper.h"
 #include "deck/DeckCacheManager.h"
+#include "drawer/DeckDrawerViewModel.h"
 #include "fake/FakeInput.h"
 #include "fake/FakePasteboard.h"
 #include "fake/FakeServices.h"
 #include "fake/FakeWorkspace.h"
+#include "platform/PasteboardTypes.h"
+#include "service/ClipService.h"
 #include "settings/AppSettings.h"
 #include "settings/UserDefaults.h"
 #include "settingsui/SettingsWindow.h"
@@ -135,7 +139,9 @@ struct AppFixture {
         AppPlatform platform;
         platform.pasteboard = std::make_unique<FakePasteboard>();
         platform.workspace = std::make_unique<FakeWorkspace>();
-        platform.keys = std::make_unique<FakeKeySynthesizer>();
+        auto keySynthesizer = std::make_unique<FakeKeySynthesizer>();
+        keys = keySynthesizer.get();
+        platform.keys = std::move(keySynthesizer);
         auto hotKeyService = std::make_unique<FakeHotKeyService>();
         hotKeys = hotKeyService.get();
         platform.hotKeys = std::move(hotKeyService);
@@ -168,6 +174,7 @@ struct AppFixture {
     FakeAlertPresenter* alerts = nullptr;
     FakeNoticeService* notices = nullptr;
     FakeAccessibilityTrust* trust = nullptr;
+    FakeKeySynthesizer* keys = nullptr;
     FakeHotKeyService* hotKeys = nullptr;
 };
 
@@ -269,7 +276,7 @@ private Q_SLOTS:
         }
         QCOMPARE(f.notices->shown.size(), 1);
         QCOMPARE(f.notices->shown.first().title,
-                 withBackup ? AppDelegate::restoredNoticeTitle : AppDelegate::newHistoryNoticeTitle);
+                 withBackup ? StoreKeeper::restoredNoticeTitle : StoreKeeper::newHistoryNoticeTitle);
         QCOMPARE(aside.size(), 1);
         QVERIFY2(f.notices->shown.first().body.contains(paths.dataFolder + u'/' + aside.first()),
                  qPrintable(f.notices->shown.first().body));
@@ -333,7 +340,7 @@ private Q_SLOTS:
             }
             f.delegate->applicationDidFinishLaunching();
             QCOMPARE(f.alerts->shown.size(), 1);
-            QCOMPARE(f.alerts->shown.first().title, AppDelegate::storeMissingAlertTitle);
+            QCOMPARE(f.alerts->shown.first().title, StoreKeeper::storeMissingAlertTitle);
             QVERIFY2(f.alerts->shown.first().informativeText.contains(u"holds 1 clip."),
                      qPrintable(f.alerts->shown.first().informativeText));
             QCOMPARE(f.alerts->shown.first().buttons, (QStringList{"Restore", "Start Empty"}));
@@ -370,7 +377,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("recentClips");
         QTest::newRow("short history") << 3;
-        QTest::newRow("long history") << int(DeckCacheManager::firstPageSize) + 20;
+        QTest::newRow("long history") << int(HistoryReader::firstPageSize) + 20;
     }
     void prunedAtLaunchLeaveNoTrace()
     {
@@ -611,6 +618,38 @@ private Q_SLOTS:
         QCOMPARE(f.alerts->policyWhileShown, QList<int>{int(AppDelegate::ActivationPolicy::regular)});
         QCOMPARE(f.delegate->activationPolicy(), AppDelegate::ActivationPolicy::accessory);
         QCOMPARE(f.trust->settingsPageOpened, 0);
+    }
+
+    // Where varnok may not type, a paste from the drawer and one from the command line (the bus's
+    // Paste) both leave the clip on the clipboard and tell the user so, typing nothing.
+    void pasteWithoutTypingTellsTheUser_data()
+    {
+        QTest::addColumn<bool>("fromCommandLine");
+        QTest::newRow("drawer") << false;
+        QTest::newRow("command line") << true;
+    }
+    void pasteWithoutTypingTellsTheUser()
+    {
+        QFETCH(bool, fromCommandLine);
+        AppFixture f(false, 1);
+        f.delegate->applicationDidFinishLaunching(); // the launch's own permission alert
+        f.alerts->shown.clear();
+        f.delegate->deck().upsertItem(
+            std::make_shared<DeckItem>(DeckItem::Attributes{.id = QUuid::createUuid(),
+                                                            .contentHash = QStringLiteral("clip"),
+                                                            .previewText = QStringLiteral("the clip's text"),
+                                                            .rawText = QStringLiteral("the clip's text"),
+                                                            .createdAt = QDateTime::currentDateTimeUtc()}));
+        if (fromCommandLine) {
+            f.delegate->clipService()->Paste(QStringLiteral("1"));
+        } else {
+            f.delegate->showDrawer();
+            f.delegate->drawerViewModel()->pasteAt(0, false);
+        }
+        QCOMPARE(f.delegate->pasteboard().string(PasteboardType::string), QStringLiteral("the clip's text"));
+        QTRY_COMPARE(f.alerts->shown.size(), 1);
+        QCOMPARE(f.alerts->shown.first().title, AppDelegate::blockedNoticeTitle);
+        QVERIFY(f.keys->posted.isEmpty());
     }
 
     void settingsWindow()

@@ -2,6 +2,7 @@
 #include "LocalHttpServer.h"
 #include "TestSupport.h"
 #include "capture/LinkMetadataService.h"
+#include "capture/LinkPageParser.h"
 #include "capture/TextPayloadBuilder.h"
 #include "deck/DeckCacheManager.h"
 #include "storage/MemoryStoreContext.h"
@@ -260,17 +261,17 @@ private Q_SLOTS:
         bomb += "><meta property=\"og:title\" content=\"Late\"></head><body></body></html>";
         QVERIFY(bomb.size() < 1024 * 1024);
         const QUrl pageUrl(QStringLiteral("https://news.example/a"));
-        const LinkMetadataService::Page page = LinkMetadataService::parsePage(bomb, pageUrl);
+        const LinkPage page = LinkPageParser::parse(bomb, pageUrl);
         QCOMPARE(page.title, QStringLiteral("Early"));
         QCOMPARE(page.image, QUrl(QStringLiteral("https://news.example/early.png")));
         // Markup inside a script or a value is not taken for tags.
-        const LinkMetadataService::Page quoted = LinkMetadataService::parsePage(
+        const LinkPage quoted = LinkPageParser::parse(
             "<head><script>if (a<b) x = '<body>';</script><meta name=\"x\" content=\"a>b<body>\">"
             "<meta property=\"og:title\" content=\"After\"></head>",
             pageUrl);
         QCOMPARE(quoted.title, QStringLiteral("After"));
         // A limit that has passed stops the parser before it starts.
-        QVERIFY(!LinkMetadataService::parsePage(bomb, pageUrl, {}, QDeadlineTimer(0)).title);
+        QVERIFY(!LinkPageParser::parse(bomb, pageUrl, {}, QDeadlineTimer(0)).title);
 
         // Two such links copied at once leave the pool that saves clips free.
         LinkFixture f;
@@ -354,7 +355,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, host);
         QFETCH(bool, blocked);
-        QCOMPARE(LinkMetadataService::isBlockedHost(host), blocked);
+        QCOMPARE(AddressPolicy::isBlockedHost(host), blocked);
     }
 
     // A small file that describes a huge picture is decoded scaled, or not at all: never at full size.

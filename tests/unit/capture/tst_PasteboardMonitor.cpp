@@ -165,8 +165,8 @@ private Q_SLOTS:
         Capture c;
         c.monitor.startMonitoring();
         PasteboardSnapshot s = snapshotWith(QStringLiteral("x"), {});
-        s.types.append(PasteboardMonitor::internalPasteboardType);
-        s.data.insert(PasteboardMonitor::internalPasteboardType, QByteArray());
+        s.types.append(PasteboardType::internalPaste);
+        s.data.insert(PasteboardType::internalPaste, QByteArray());
         c.pasteboard.copy(s);
         c.monitor.poll();
         QVERIFY(c.deck.items().isEmpty());

@@ -1,7 +1,5 @@
 #include "TestSupport.h"
-#include "ZeroPng.h"
 #include "deck/DeckCacheManager.h"
-#include "deck/MemoryPressureSource.h"
 #include "model/Pinboard.h"
 #include "statistics/AppStatisticsManager.h"
 #include "storage/MemoryStoreContext.h"
@@ -225,9 +223,10 @@ private Q_SLOTS:
         DeckCacheManager deck(*env.media, env.settings(), env.statistics());
         QSignalSpy resets(&deck, &DeckCacheManager::itemsReset);
         QSignalSpy removed(&deck, &DeckCacheManager::itemRemoved);
-        deck.configure(store.get());
+        HistoryReader history;
+        deck.configure(store.get(), &history);
         // The newest clips at once; retention waits for the older ones, read in the background.
-        QCOMPARE(deck.items().size(), DeckCacheManager::firstPageSize);
+        QCOMPARE(deck.items().size(), HistoryReader::firstPageSize);
         QVERIFY(!deck.isComplete());
         QTRY_VERIFY(deck.isComplete());
         QCOMPARE(deck.items().size(), 600);
@@ -294,12 +293,13 @@ private Q_SLOTS:
         DeckCacheManager deck(*env.media, env.settings(), env.statistics());
         QSignalSpy appended(&deck, &DeckCacheManager::itemsAppended);
         QSignalSpy finished(&deck, &DeckCacheManager::loadingFinished);
-        deck.configure(store.get());
-        QCOMPARE(deck.items().size(), DeckCacheManager::firstPageSize);
+        HistoryReader history;
+        deck.configure(store.get(), &history);
+        QCOMPARE(deck.items().size(), HistoryReader::firstPageSize);
         QCOMPARE(hashes(deck).first(), QStringLiteral("0"));
         QVERIFY(!deck.isComplete());
         bool ranWhenComplete = false;
-        deck.whenComplete(this, [&] { ranWhenComplete = deck.isComplete(); });
+        history.whenComplete(this, [&] { ranWhenComplete = deck.isComplete(); });
 
         const auto copy = clip(QString::number(pinnedOnWork));
         deck.upsertItem(copy);
@@ -436,122 +436,13 @@ private Q_SLOTS:
         QVERIFY(!a->pinboardID());
 
         deck.putOnBoard(a, work);
-        deck.setActivePinboardID(work->id());
+        deck.filters().setActivePinboardID(work->id());
         deck.deleteBoard(work);
-        QVERIFY(!deck.activePinboardID());
+        QVERIFY(!deck.filters().activePinboardID());
         QCOMPARE(deck.items(), DeckItemList{a});
         QVERIFY(!a->pinboardID());
         QVERIFY(a->isPinned());
         QCOMPARE(deck.boards(), QList<PinboardPtr>{home});
-    }
-
-    void thumbnailCache()
-    {
-        TestEnvironment env;
-        DeckCacheManager deck(*env.media, env.settings(), env.statistics());
-        QStringList names;
-        for (int i = 0; i < 40; ++i) {
-            QImage image(i == 0 ? 2000 : 40, i == 0 ? 1000 : 30, QImage::Format_RGB32);
-            image.fill(Qt::red);
-            names.append(QStringLiteral("%1_thumb.jpg").arg(i));
-            QVERIFY(image.save(env.media->fileURL(names.last()), "JPEG"));
-        }
-        // Decoded no larger than 360 px.
-        QCOMPARE(deck.image(names.first())->size(), QSize(360, 180));
-        for (const QString& name : names) {
-            QVERIFY(deck.image(name));
-        }
-        QCOMPARE(deck.cachedImageCount(), 30);
-
-        // A cached image is served without the disk; a missing one is not cached.
-        QFile::remove(env.media->fileURL(names.last()));
-        QVERIFY(deck.image(names.last()));
-        QVERIFY(!deck.image(QStringLiteral("missing.jpg")));
-        QVERIFY(!deck.image(QString()));
-        QVERIFY(!deck.image(std::nullopt));
-
-        deck.purgeTransientMemory();
-        QCOMPARE(deck.cachedImageCount(), 0);
-        QVERIFY(!deck.image(names.last())); // decoded again from disk, which no longer has it
-    }
-
-    // A picture's card shows its thumbnail only. Without one, the picture is never decoded for the card: a
-    // thumbnail is made in the background and the clip changes to name it; a decompression bomb (a
-    // 10000 x 10000 PNG of zeros: 0.3 MB, 300 MB decoded) gets none, and nothing is decoded for it again.
-    void cardImagesComeFromThumbnailsOnly_data()
-    {
-        QTest::addColumn<QSize>("size");
-        QTest::addColumn<bool>("thumbnailMade");
-        QTest::newRow("photo") << QSize(1600, 1200) << true;
-        QTest::newRow("decompression bomb") << QSize(10000, 10000) << false;
-    }
-    void cardImagesComeFromThumbnailsOnly()
-    {
-        QFETCH(QSize, size);
-        QFETCH(bool, thumbnailMade);
-        TestEnvironment env;
-        MemoryStoreContext store;
-        DeckCacheManager deck(*env.media, env.settings(), env.statistics());
-        deck.configure(&store);
-        const QString payload = QStringLiteral("picture_raw.png");
-        {
-            QFile file(env.media->fileURL(payload));
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(zeroPng(quint32(size.width()), quint32(size.height())));
-        }
-        auto item = std::make_shared<DeckItem>(DeckItem::Attributes{.id = QUuid::createUuid(),
-                                                                    .contentHash = QStringLiteral("picture"),
-                                                                    .kind = DeckItemKind::image,
-                                                                    .payloadFilename = payload,
-                                                                    .createdAt = Clock::shared().now()});
-        deck.upsertItem(item);
-        QSignalSpy changed(&deck, &DeckCacheManager::itemChanged);
-        QVERIFY(!deck.cardImage(std::nullopt, payload));
-        if (thumbnailMade) {
-            QTRY_COMPARE(changed.count(), 1);
-            QVERIFY(item->thumbnailFilename());
-            QCOMPARE(deck.cardImage(item->thumbnailFilename(), payload)->size(), QSize(360, 270));
-        } else {
-            QTest::qWait(1500);
-            QCOMPARE(changed.count(), 0);
-            QVERIFY(!item->thumbnailFilename());
-            QVERIFY(!deck.cardImage(std::nullopt, payload)); // and not tried again
-        }
-    }
-
-    void memoryPressureEmptiesTheThumbnailCache()
-    {
-        TestEnvironment env;
-        MemoryStoreContext store;
-        DeckCacheManager deck(*env.media, env.settings(), env.statistics());
-        deck.configure(&store);
-        if (!deck.memoryPressureSource()) {
-            QSKIP("the kernel offers no memory-pressure events to this user");
-        }
-        QImage image(40, 30, QImage::Format_RGB32);
-        image.fill(Qt::blue);
-        QVERIFY(image.save(env.media->fileURL(QStringLiteral("a_thumb.jpg")), "JPEG"));
-        QVERIFY(deck.image(QStringLiteral("a_thumb.jpg")));
-        QCOMPARE(deck.cachedImageCount(), 1);
-        Q_EMIT deck.memoryPressureSource()->pressure();
-        QCOMPARE(deck.cachedImageCount(), 0);
-        QCOMPARE(deck.items().size(), 0);
-    }
-
-    void thumbnailCacheCostLimit()
-    {
-        TestEnvironment env;
-        DeckCacheManager deck(*env.media, env.settings(), env.statistics());
-        // 360×360 pixels cost 518,400 each: 30 of them are 15,552,000, under 15 MiB; cost counts, not only
-        // entries.
-        for (int i = 0; i < 31; ++i) {
-            QImage image(360, 360, QImage::Format_RGB32);
-            image.fill(Qt::blue);
-            const QString name = QStringLiteral("big%1.jpg").arg(i);
-            QVERIFY(image.save(env.media->fileURL(name), "JPEG"));
-            QVERIFY(deck.image(name));
-        }
-        QCOMPARE(deck.cachedImageCount(), 30);
     }
 
     void filtersNotifyOnlyOnChange()
@@ -562,13 +453,13 @@ private Q_SLOTS:
         deck.configure(&store);
         deck.upsertItem(clip(QStringLiteral("alpha")));
         deck.upsertItem(clip(QStringLiteral("beta")));
-        QSignalSpy changed(&deck, &DeckCacheManager::filterChanged);
-        deck.setSearchText(QStringLiteral("ALP"));
-        deck.setSearchText(QStringLiteral("ALP"));
+        QSignalSpy changed(&deck.filters(), &DeckFilters::changed);
+        deck.filters().setSearchText(QStringLiteral("ALP"));
+        deck.filters().setSearchText(QStringLiteral("ALP"));
         QCOMPARE(changed.count(), 1);
         QCOMPARE(hashes(deck), (QStringList{QStringLiteral("beta"), QStringLiteral("alpha")}));
         QCOMPARE(deck.filteredItems().size(), 1);
-        deck.setSearchText({});
+        deck.filters().setSearchText({});
         QCOMPARE(deck.filteredItems(), deck.items());
     }
 

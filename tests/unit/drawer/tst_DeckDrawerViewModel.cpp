@@ -48,20 +48,11 @@ struct DrawerFixture {
     {
         const auto name = [](const DeckItemPtr& item) { return item->previewText(); };
         return DeckDrawerViewModel::Actions{
-            .isTrusted = [this] { return trusted; },
-            .autoPaste =
+            .paste =
                 [this, name](const DeckItemPtr& item, bool plain) {
                     log << QStringLiteral("autoPaste %1 %2").arg(name(item)).arg(plain);
                 },
-            .autoPasteText = [this](const QString& text) { log << "autoPasteText " + text; },
-            .copyToClipboard =
-                [this, name](const DeckItemPtr& item, bool plain) {
-                    log << QStringLiteral("copy %1 %2").arg(name(item)).arg(plain);
-                },
-            .copyTextToClipboard = [this](const QString& text) { log << "copyText " + text; },
-            .recordPaste = [this] { log << "recordPaste"; },
-            .playPasteSound = [this] { log << "sound"; },
-            .showBlockedNotice = [this] { log << "notice"; },
+            .pasteText = [this](const QString& text) { log << "autoPasteText " + text; },
             .refreshAccessibility = [this] { log << "refreshAccessibility"; },
             .openSettings = [this] { log << "openSettings"; },
             .dismiss = [this](bool immediately) { log << QStringLiteral("dismiss %1").arg(immediately); },
@@ -83,7 +74,6 @@ struct DrawerFixture {
     MemoryStoreContext store;
     DeckCacheManager deck;
     std::unique_ptr<DeckDrawerViewModel> model;
-    bool trusted = true;
     QStringList log;
 };
 
@@ -96,7 +86,7 @@ private Q_SLOTS:
     {
         TestEnvironment env;
         HeldBackStore store;
-        const int clips = DeckCacheManager::firstPageSize + 100;
+        const int clips = HistoryReader::firstPageSize + 100;
         for (int i = clips; i >= 1; --i) {
             env.clock.advance(1);
             store.insert(std::make_shared<DeckItem>(
@@ -108,12 +98,13 @@ private Q_SLOTS:
         DeckCacheManager deck(*env.media, env.settings(), env.statistics());
         // A failed check must not leave the deck waiting for the store at the end.
         const auto letGo = qScopeGuard([&] { store.release(); });
-        deck.configure(&store);
+        HistoryReader history;
+        deck.configure(&store, &history);
         DrawerFixture shell; // only for its actions
         DeckDrawerViewModel model(deck, env.notifications, shell.actions());
         TopControlBarViewModel bar(deck);
         QVERIFY(model.historyLoading());
-        QCOMPARE(model.count(), DeckCacheManager::firstPageSize);
+        QCOMPARE(model.count(), HistoryReader::firstPageSize);
         QCOMPARE(bar.chips().first().toMap().value("counting"), true);
         model.setSelectedIndex(3);
         model.setSearchText(QStringLiteral("c599"));
@@ -192,7 +183,7 @@ private Q_SLOTS:
             QVERIFY(!f.key(code, command, QStringLiteral("x")));
         }
         QCOMPARE(f.deck.items().size(), 3);
-        QVERIFY(f.deck.filter().searchText.isEmpty());
+        QVERIFY(f.deck.filters().current().searchText.isEmpty());
         QVERIFY(f.takeLog().isEmpty());
 
         QVERIFY(f.key(KeyCodes::p, command));
@@ -210,17 +201,17 @@ private Q_SLOTS:
         f.takeLog();
         QVERIFY(f.key(0, 0, QStringLiteral("a")));
         QVERIFY(f.key(11, shift, QStringLiteral("B")));
-        QCOMPARE(f.deck.filter().searchText, QStringLiteral("aB"));
+        QCOMPARE(f.deck.filters().current().searchText, QStringLiteral("aB"));
         QVERIFY(f.model->isSearchFocused());
         QVERIFY(!f.key(0, 0, QStringLiteral("\x01"))); // a control character passes on
         QVERIFY(!f.key(96, 0, QString()));             // a key without text (F5) passes on
         f.model->setSearchFocused(false);
         QVERIFY(f.key(KeyCodes::deleteKey));
-        QCOMPARE(f.deck.filter().searchText, QStringLiteral("a"));
+        QCOMPARE(f.deck.filters().current().searchText, QStringLiteral("a"));
         QVERIFY(f.model->isSearchFocused());
         QCOMPARE(f.deck.items().size(), 3); // Delete edited the search, deleted nothing
         QVERIFY(f.key(KeyCodes::escape));
-        QVERIFY(f.deck.filter().searchText.isEmpty());
+        QVERIFY(f.deck.filters().current().searchText.isEmpty());
         QVERIFY(f.takeLog().isEmpty());
         QVERIFY(f.key(KeyCodes::escape));
         QCOMPARE(f.takeLog(), QStringList{"dismiss 0"});
@@ -261,25 +252,6 @@ private Q_SLOTS:
         QVERIFY(f.model->isSearchFocused());
     }
 
-    void pasteWithoutPermissionCopiesAndExplains()
-    {
-        DrawerFixture f;
-        f.trusted = false;
-        f.takeLog();
-        f.model->setSelectedIndex(1);
-        f.key(KeyCodes::returnKey);
-        QCOMPARE(f.takeLog(), (QStringList{"recordPaste", "copy c2 0", "sound", "dismiss 1"}));
-        QTRY_COMPARE(f.log, QStringList{"notice"}); // 0.1 s later
-        f.takeLog();
-        f.model->pasteCustomText(QStringLiteral("custom"));
-        QCOMPARE(f.takeLog(), (QStringList{"recordPaste", "copyText custom", "sound", "dismiss 1"}));
-        QTRY_COMPARE(f.log, QStringList{"notice"}); // 0.1 s later
-        f.takeLog();
-        f.trusted = true;
-        f.model->pasteCustomText(QStringLiteral("custom"));
-        QCOMPARE(f.takeLog(), (QStringList{"dismiss 1", "autoPasteText custom"}));
-    }
-
     void selectionResetsOnNewCopyAndFilterChange()
     {
         DrawerFixture f;
@@ -292,13 +264,13 @@ private Q_SLOTS:
         QSignalSpy identity(f.model.get(), &DeckDrawerViewModel::filterIdentityChanged);
         f.copy(QStringLiteral("{ }"), DeckItemKind::code);
         f.model->setSelectedIndex(1);
-        f.deck.setSelectedKind(DeckItemKind::text);
+        f.deck.filters().setSelectedKind(DeckItemKind::text);
         QCOMPARE(f.model->selectedIndex(), 0);
         QCOMPARE(identity.count(), 1);
         QCOMPARE(f.model->filterIdentity(), QStringLiteral("false-all-text-all-Any"));
-        f.deck.setSelectedDateFilter(DateFilterOption::today);
-        f.deck.setSelectedSourceApp(QStringLiteral("Editor"));
-        f.deck.setShowPinnedOnly(true);
+        f.deck.filters().setSelectedDateFilter(DateFilterOption::today);
+        f.deck.filters().setSelectedSourceApp(QStringLiteral("Editor"));
+        f.deck.filters().setShowPinnedOnly(true);
         QCOMPARE(f.model->filterIdentity(), QStringLiteral("true-all-text-Editor-Today"));
     }
 
@@ -307,14 +279,14 @@ private Q_SLOTS:
         using State = DeckDrawerViewModel::ContentState;
         DrawerFixture f(1);
         QCOMPARE(f.model->contentState(), State::Cards);
-        f.deck.setSearchText(QStringLiteral("zzz"));
+        f.deck.filters().setSearchText(QStringLiteral("zzz"));
         QCOMPARE(f.model->contentState(), State::NoResults);
-        f.deck.setSearchText(QString());
+        f.deck.filters().setSearchText(QString());
         const PinboardPtr board = f.deck.createBoard(QStringLiteral("Work"));
-        f.deck.setActivePinboardID(board->id());
+        f.deck.filters().setActivePinboardID(board->id());
         QCOMPARE(f.model->contentState(), State::EmptyBoard);
         QVERIFY(f.model->filterIdentity().contains(board->id().toString(QUuid::WithoutBraces).toUpper()));
-        f.deck.setActivePinboardID(std::nullopt);
+        f.deck.filters().setActivePinboardID(std::nullopt);
         f.deck.deleteItem(f.deck.items().first());
         QCOMPARE(f.model->contentState(), State::EmptyDeck);
     }
@@ -370,7 +342,7 @@ private Q_SLOTS:
     {
         DrawerFixture f;
         const PinboardPtr board = f.deck.createBoard(QStringLiteral("Work"));
-        f.deck.setActivePinboardID(board->id());
+        f.deck.filters().setActivePinboardID(board->id());
         f.model->setShowingAddCardToBoard(true);
         f.model->setNewCardText(QStringLiteral(" \n\t "));
         QVERIFY(!f.model->canAddToBoard());
@@ -427,7 +399,7 @@ private Q_SLOTS:
         QCOMPARE(cards.data(cards.index(1), DeckListModel::IsPinnedRole), QVariant(true));
         f.copy(QStringLiteral("c4"));
         QCOMPARE(cards.rowCount(), 4);
-        f.deck.setShowPinnedOnly(true);
+        f.deck.filters().setShowPinnedOnly(true);
         QCOMPARE(cards.rowCount(), 1);
         f.model->deleteAt(0);
         QCOMPARE(cards.rowCount(), 0);
@@ -470,9 +442,9 @@ private Q_SLOTS:
         f.copy(QStringLiteral("banana new"));
         QCOMPARE(shown().first(), QStringLiteral("banana new"));
         f.model->setSearchText(QStringLiteral("bana"));
-        f.deck.setSelectedKind(DeckItemKind::code);
+        f.deck.filters().setSelectedKind(DeckItemKind::code);
         QCOMPARE(shown(), expected());
-        f.deck.setSelectedKind(std::nullopt);
+        f.deck.filters().setSelectedKind(std::nullopt);
         f.model->setSearchText(QStringLiteral("banan"));
         QCOMPARE(shown(), expected());
         QCOMPARE(shown().size(), 51);

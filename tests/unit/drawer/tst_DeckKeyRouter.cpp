@@ -75,7 +75,7 @@ private Q_SLOTS:
         MemoryStoreContext store;
         DeckCacheManager deck(*env.media, env.settings(), env.statistics());
         deck.configure(&store);
-        deck.setSearchText(searchBefore);
+        deck.filters().setSearchText(searchBefore);
         QStringList seen;
         QObject context;
         for (const QString& name : {Notifications::varnokFocusSearch, Notifications::varnokNavigateLeft,
@@ -93,7 +93,7 @@ private Q_SLOTS:
             results << router.route(press.keyCode, press.modifiers, press.characters, press.editingSearch);
         }
         QCOMPARE(results, swallowed);
-        QCOMPARE(deck.filter().searchText, searchAfter);
+        QCOMPARE(deck.filters().current().searchText, searchAfter);
         QCOMPARE(seen, events);
     }
 };

@@ -163,11 +163,11 @@ private Q_SLOTS:
         f.copy(QStringLiteral("hello"));
         QTRY_VERIFY(shown(f.find("cardRow")));
         QVERIFY(!shown(f.find("emptyDeck")));
-        f.deck.setSearchText(QStringLiteral("zzz"));
+        f.deck.filters().setSearchText(QStringLiteral("zzz"));
         QTRY_VERIFY(shown(f.find("noResults")));
-        f.deck.setSearchText(QString());
+        f.deck.filters().setSearchText(QString());
         const PinboardPtr board = f.deck.createBoard(QStringLiteral("Work"));
-        f.deck.setActivePinboardID(board->id());
+        f.deck.filters().setActivePinboardID(board->id());
         QTRY_VERIFY(shown(f.find("emptyBoard")));
         QVERIFY(!shown(f.find("noResults")) && !shown(f.find("cardRow")) && !shown(f.find("emptyDeck")));
     }
@@ -210,9 +210,7 @@ private Q_SLOTS:
         f.copy(QStringLiteral("Screenshot / Image 2"), DeckItemKind::image,
                f.env.media->writeImageData(filledPng(40, 30, Qt::green)).value->payloadFilename);
         int pastes = 0;
-        f.reshow({.isTrusted = [] { return true; },
-                  .autoPaste = [&](const DeckItemPtr&, bool) { ++pastes; },
-                  .dismiss = [](bool) {}});
+        f.reshow({.paste = [&](const DeckItemPtr&, bool) { ++pastes; }, .dismiss = [](bool) {}});
         QVERIFY(QTest::qWaitForWindowExposed(&f.panel));
         QTRY_COMPARE(f.all("privacyPanel").size(), 2);
         const auto panels = [&] {
@@ -467,7 +465,7 @@ private Q_SLOTS:
                      QStringLiteral("newBoardTitle"));
         f.type(QStringLiteral("   "));
         QCOMPARE(f.bar->newBoardTitle(), QStringLiteral("   "));
-        QVERIFY(f.deck.filter().searchText.isEmpty());
+        QVERIFY(f.deck.filters().current().searchText.isEmpty());
         QQuickItem* create = nullptr;
         QTRY_VERIFY((create = f.panel.contentItem()->findChild<QQuickItem*>("createBoardButton")));
         QVERIFY(!create->isEnabled());

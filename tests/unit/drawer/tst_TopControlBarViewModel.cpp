@@ -62,14 +62,14 @@ private Q_SLOTS:
         QCOMPARE(f.bar.dateMenuTitle(), QStringLiteral("Date: Today"));
         f.bar.selectKind(2);
         QCOMPARE(f.bar.filterLabel(), QStringLiteral("Url, Today"));
-        f.deck.setSearchText(QStringLiteral("x"));
-        f.deck.setShowPinnedOnly(true);
+        f.deck.filters().setSearchText(QStringLiteral("x"));
+        f.deck.filters().setShowPinnedOnly(true);
         f.bar.resetFilters();
         QCOMPARE(f.bar.filterLabel(), QStringLiteral("Filters"));
         QVERIFY(!f.bar.hasActiveFilter());
         // The reset leaves search, pinned-only and board alone.
-        QCOMPARE(f.deck.filter().searchText, QStringLiteral("x"));
-        QVERIFY(f.deck.filter().showPinnedOnly);
+        QCOMPARE(f.deck.filters().current().searchText, QStringLiteral("x"));
+        QVERIFY(f.deck.filters().current().showPinnedOnly);
 
         f.copy(QStringLiteral("a"), QStringLiteral("Safari"));
         f.bar.selectSourceApp(QStringLiteral("Safari"));
@@ -90,7 +90,7 @@ private Q_SLOTS:
         const PinboardPtr work = f.deck.createBoard(QStringLiteral("Work"), QStringLiteral("💼"));
         f.deck.putOnBoard(pinned, work);
         // Counts are over the whole deck, also while a filter hides clips.
-        f.deck.setSearchText(QStringLiteral("one"));
+        f.deck.filters().setSearchText(QStringLiteral("one"));
         QCOMPARE(f.chipLine(), QStringLiteral("All 3* | 📌 Pinned 1 | 💼 Work 1"));
 
         const QString id = work->id().toString(QUuid::WithoutBraces);
@@ -112,7 +112,7 @@ private Q_SLOTS:
 
         // Typing changes nothing in the bar; a copy or a pin changes the counts just read.
         QSignalSpy changed(&f.bar, &TopControlBarViewModel::changed);
-        f.deck.setSearchText(QStringLiteral("on"));
+        f.deck.filters().setSearchText(QStringLiteral("on"));
         QCOMPARE(changed.count(), 0);
         const DeckItemPtr four = f.copy(QStringLiteral("four"), QStringLiteral("Notes"));
         f.deck.togglePin(four);

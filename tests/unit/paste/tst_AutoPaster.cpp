@@ -10,6 +10,7 @@
 #include "paste/AutoPaster.h"
 #include "paste/ClipboardKeeper.h"
 #include "platform/PasteboardTypes.h"
+#include "platform/TerminalApplications.h"
 #include "storage/MemoryStoreContext.h"
 
 #include <QBuffer>
@@ -251,6 +252,39 @@ private Q_SLOTS:
         QTRY_COMPARE(p.keys.posted.size(), 1); // the keystroke follows either way
     }
 
+    // Where varnok may not type, a paste of a clip or a text leaves it on the clipboard as ours (not
+    // recorded again), counts it, sounds, moves no focus, types nothing, and tells the user a moment later.
+    void pasteWhereVarnokMayNotTypeLeavesItOnTheClipboard()
+    {
+        Paste p;
+        bool allowed = false;
+        int notices = 0;
+        p.paster.setTypingAllowed([&] { return allowed; });
+        p.paster.setCannotTypeNotice([&] { ++notices; });
+        const auto item =
+            std::make_shared<DeckItem>(DeckItem::Attributes{.id = QUuid::createUuid(),
+                                                            .previewText = QStringLiteral("a clip"),
+                                                            .rawText = QStringLiteral("a clip")});
+        const qint64 pastes = p.env.statistics().totalPastesCount();
+        p.paster.pasteItem(*item, false, xterm);
+        p.paster.pasteCustomString(QStringLiteral("a text"), xterm);
+        QCOMPARE(p.pasteboard.string(PasteboardType::string), QStringLiteral("a text"));
+        QCOMPARE(p.paster.lastPastedChangeCount(), p.pasteboard.changeCount());
+        QCOMPARE(p.env.statistics().totalPastesCount(), pastes + 2);
+        QCOMPARE(p.sounds, 2);
+        QTRY_COMPARE(notices, 2);
+        QCOMPARE(p.workspace.activations.size(), 0);
+        QCOMPARE(p.hides, 0);
+        QTest::qWait(int(AutoPaster::keystrokeDelay.count()) + 50);
+        QVERIFY(p.keys.posted.isEmpty());
+
+        allowed = true;
+        p.paster.pasteItem(*item, false, editor);
+        QTRY_COMPARE(p.keys.posted.size(), 1);
+        QCOMPARE(notices, 2);
+        QCOMPARE(p.pasteboard.string(PasteboardType::string), QStringLiteral("a clip"));
+    }
+
     void terminalsGetTheirChord()
     {
         Paste p;
@@ -259,9 +293,9 @@ private Q_SLOTS:
         QCOMPARE(p.keys.posted.first(), chord(true));
         for (const char* id : {"org.gnome.Terminal", "org.kde.konsole", "xfce4-terminal",
                                "com.gexperts.Tilix", "terminator", "kitty", "Alacritty", "XTerm"}) {
-            QVERIFY2(AutoPaster::isTerminalEmulator(QString::fromLatin1(id)), id);
+            QVERIFY2(TerminalApplications::contains(QString::fromLatin1(id)), id);
         }
-        QVERIFY(!AutoPaster::isTerminalEmulator(QStringLiteral("org.gnome.TextEditor")));
+        QVERIFY(!TerminalApplications::contains(QStringLiteral("org.gnome.TextEditor")));
     }
 
     void keeperTakesOverRecordedCopyWhenOwnerQuits()

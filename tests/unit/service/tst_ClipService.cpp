@@ -32,7 +32,7 @@ private Q_SLOTS:
     {
         TestEnvironment env;
         HeldBackStore store;
-        const int clips = DeckCacheManager::firstPageSize + 100;
+        const int clips = HistoryReader::firstPageSize + 100;
         QUuid oldest;
         for (int i = clips; i >= 1; --i) {
             env.clock.advance(1);
@@ -51,14 +51,15 @@ private Q_SLOTS:
         DeckCacheManager deck(*env.media, env.settings(), env.statistics());
         // A failed check must not leave the deck waiting for the store at the end.
         const auto letGo = qScopeGuard([&] { store.release(); });
-        deck.configure(&store);
+        HistoryReader history;
+        deck.configure(&store, &history);
         FakePasteboard pasteboard;
         FakeWorkspace workspace;
         FakeKeySynthesizer keys;
         TextPayloadBuilder text(deck, *env.media);
         ImagePayloadBuilder images(deck, *env.media);
         AutoPaster paster(pasteboard, workspace, keys, *env.media, env.statistics());
-        ClipService service({deck, text, images, paster, *env.media, workspace}, {});
+        ClipService service({deck, history, text, images, paster, workspace}, {});
         QVERIFY(
             service.registerOn(QDBusConnection::connectToBus(m_bus.address(), QStringLiteral("service"))));
         QDBusConnection client = QDBusConnection::connectToBus(m_bus.address(), QStringLiteral("client"));

@@ -2,6 +2,7 @@
 #include "TestSupport.h"
 #include "core/ThreadPriority.h"
 #include "deck/DeckCacheManager.h"
+#include "storage/MemoryStoreContext.h"
 #include "storage/StoreContainer.h"
 #include "telemetry/TelemetryService.h"
 
@@ -334,8 +335,9 @@ private Q_SLOTS:
             first.store()->insert(clip(QStringLiteral("two")));
             first.store()->save();
         }
+        HistoryReader history;
         StoreContainer container(env.folder.path());
-        container.checkAhead();
+        container.checkAhead(history);
         if (meanwhile == QLatin1String("write")) {
             QTest::qWait(20); // a later time on the file
             QCOMPARE(runSqliteTool({p.store, QStringLiteral("UPDATE DeckItem SET isPinned = 1")}),
@@ -344,19 +346,68 @@ private Q_SLOTS:
             writeFile(p.store, QByteArray(8192, 'Z'));
         }
         container.setup();
-        const std::optional<HistoryRead> read = container.takeReadAhead();
-        QCOMPARE(read.has_value(), meanwhile.isEmpty());
-        if (read) {
-            QStringList texts;
-            const std::optional<DeckItemList> items = read->result();
-            QVERIFY(items);
-            for (const DeckItemPtr& item : *items) {
-                texts.append(item->previewText());
-            }
-            texts.sort();
-            QCOMPARE(texts, (QStringList{QStringLiteral("one"), QStringLiteral("two")}));
+        // A store whose every read through its own connection fails tells whether the deck's clips came
+        // from what was read ahead.
+        struct Unread : MemoryStoreContext {
+            std::optional<DeckItemList> fetchAllItemsNewestFirst() override { return DeckItemList{}; }
+        } unread;
+        const DeckItemList page =
+            history.start(meanwhile.isEmpty() ? static_cast<StoreContext&>(unread) : *container.store(), {});
+        QVERIFY(history.isComplete());
+        QStringList texts;
+        for (const DeckItemPtr& item : page) {
+            texts.append(item->previewText());
+            QCOMPARE(item->isPinned(), meanwhile == QLatin1String("write"));
         }
-        QVERIFY(!container.takeReadAhead()); // taken once
+        texts.sort();
+        QCOMPARE(texts, meanwhile == QLatin1String("none") || meanwhile == QLatin1String("damage")
+                            ? QStringList()
+                            : (QStringList{QStringLiteral("one"), QStringLiteral("two")}));
+    }
+
+    // A long history read ahead: the newest page is read once, the rest leaves it out, and the rest comes
+    // in one piece after the page, before what waited for the whole history.
+    void longHistoryReadAheadOnce()
+    {
+        TestEnvironment env;
+        const int clips = HistoryReader::firstPageSize + 120;
+        {
+            StoreContainer first(env.folder.path());
+            first.setup();
+            const QDateTime start = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC);
+            for (int i = 0; i < clips; ++i) {
+                const auto item = clip(QString::number(i));
+                item->setCreatedAt(start.addSecs(i));
+                first.store()->insert(item);
+            }
+            QVERIFY(first.store()->save());
+        }
+        HistoryReader history;
+        StoreContainer container(env.folder.path());
+        history.setForegroundBusy(true);
+        container.checkAhead(history);
+        QCOMPARE(container.setup(), StoreContainer::Outcome::Opened);
+        std::optional<HistoryReader::Rest> rest;
+        QStringList order;
+        const DeckItemList page = history.start(*container.store(), [&](HistoryReader::Rest read) {
+            order.append(QStringLiteral("rest"));
+            rest = std::move(read);
+        });
+        history.whenComplete(this, [&] { order.append(QStringLiteral("waited")); });
+        QCOMPARE(page.size(), HistoryReader::firstPageSize);
+        QCOMPARE(page.first()->previewText(), QString::number(clips - 1));
+        QVERIFY(!history.isComplete());
+        history.finish();
+        QVERIFY(history.isComplete());
+        QCOMPARE(order, (QStringList{QStringLiteral("rest"), QStringLiteral("waited")}));
+        QVERIFY(rest && rest->items);
+        QCOMPARE(rest->items->size(), clips - HistoryReader::firstPageSize);
+        QCOMPARE(rest->items->first()->previewText(),
+                 QString::number(clips - 1 - HistoryReader::firstPageSize));
+        QCOMPARE(rest->byContentKey.size(), rest->items->size());
+        bool ranAtOnce = false;
+        history.whenComplete(this, [&] { ranAtOnce = true; });
+        QVERIFY(ranAtOnce);
     }
 
     // A long history is read in two halves at once, the later one only once the main thread is done with
@@ -392,12 +443,14 @@ private Q_SLOTS:
         QCOMPARE(whole.size(), 199);
         QCOMPARE(ids(SqliteStore::readAllItems(path, {skipped}, 10)), whole);
 
-        ThreadPriority::setForegroundBusy(true);
-        QFuture<std::optional<DeckItemList>> read =
-            QtConcurrent::run([path, skipped] { return SqliteStore::readAllItems(path, {skipped}, 10); });
+        const auto foreground = std::make_shared<ForegroundGate>();
+        foreground->setBusy(true);
+        QFuture<std::optional<DeckItemList>> read = QtConcurrent::run([path, skipped, foreground] {
+            return SqliteStore::readAllItems(path, {skipped}, 10, [foreground] { foreground->wait(); });
+        });
         QTest::qWait(300);
         const bool waited = !read.isFinished();
-        ThreadPriority::setForegroundBusy(false);
+        foreground->setBusy(false);
         QVERIFY(waited);
         QCOMPARE(ids(read.result()), whole);
     }

@@ -66,7 +66,6 @@ const QString passwordManagerHint = QStringLiteral("x-kde-passwordManagerHint");
 const QString concealedMime = QStringLiteral("application/x-nspasteboard-concealed-type");
 const QString onlyReplaceEmpty = QStringLiteral("application/x-kde-onlyReplaceEmpty");
 const QString uriList = QStringLiteral("text/uri-list");
-const QString internalMarker = QStringLiteral("com.varnok.internal-paste");
 
 } // namespace
 
@@ -141,7 +140,7 @@ TargetSummary summarize(const QStringList& targets)
         if (target == uriList) {
             summary.uriListTarget = target;
         }
-        if (target == internalMarker) {
+        if (target == PasteboardType::internalPaste) {
             summary.internalMarkerTarget = target;
         }
     }

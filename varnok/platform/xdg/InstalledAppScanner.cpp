@@ -68,7 +68,7 @@ QList<DetectedApp> InstalledAppScanner::scanSensitiveApps(const QSet<QString>& i
 {
     QList<DetectedApp> apps;
     forEachDesktopFile([&](const QString& id, const QString& path) {
-        if (m_sensitive.contains(id) || ignored.contains(id)) {
+        if (m_sensitive.contains(id, Qt::CaseInsensitive) || ignored.contains(id)) {
             if (auto app = appFromDesktopFile(path)) {
                 apps.append(std::move(*app));
             }
