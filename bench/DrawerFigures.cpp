@@ -1,6 +1,7 @@
 // The drawer on a deck of 100,000 clips: the shortcut to the drawer's first frame, one keystroke in the
-// search to the updated row on screen, the memory that showing the drawer adds, and the frame times while
-// the row scrolls, after the warm-up the application does at start-up. Needs an X session:
+// search to the updated row on screen, the memory that showing the drawer adds, the main thread's time to
+// open the card menu of a long text, and the frame times while the row scrolls, after the warm-up the
+// application does at start-up. Needs an X session:
 //   tests/integration/run-in-xsession build/bin/varnok-bench-drawer [--image-bomb]
 // With --image-bomb, the deck also holds a picture clip without a thumbnail whose file is a 30000 x 30000
 // PNG of zeros (2.6 MB on disk, 3.6 GB decoded), third from the front, and the cards show pictures.
