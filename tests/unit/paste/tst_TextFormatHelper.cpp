@@ -1,5 +1,6 @@
 #include "paste/TextFormatHelper.h"
 
+#include <QJsonDocument>
 #include <QtTest>
 
 using namespace TextFormatHelper;
@@ -89,6 +90,20 @@ private Q_SLOTS:
                                                << "{\"m\":\"a\\\"1\",\"n\":\"12345678901234567890\"}";
         QTest::newRow("nested") << "{\"a\": [1, {\"b\": -0.5}], \"c\": null}"
                                 << "{\"a\":[1,{\"b\":-0.5}],\"c\":null}";
+        // 400 KB of large integers: the old layout replaced one stand-in after another, in quadratic time.
+        QString numbers = QStringLiteral("[");
+        QString numbersMinified = QStringLiteral("[");
+        for (int i = 0; i < 20'000; ++i) {
+            const QString n = QString::number(12345678901234567LL + i) + u'0';
+            numbers += (i ? QStringLiteral(", ") : QString()) + n;
+            numbersMinified += (i ? QStringLiteral(",") : QString()) + n;
+        }
+        QTest::newRow("400 KB of integers") << numbers + u']' << numbersMinified + u']';
+        // A string that reads like the old stand-in for the first number stays a string.
+        QTest::newRow("string like a stand-in")
+            << "[\"\\uE0000\\uE000\", 5]" << QStringLiteral("[\"\uE0000\uE000\",5]");
+        QTest::newRow("private-use characters")
+            << QStringLiteral("{\"\uE000\": 10.50}") << QStringLiteral("{\"\uE000\":10.50}");
     }
     void jsonKeepsNumbersAsWritten()
     {
@@ -98,6 +113,29 @@ private Q_SLOTS:
         const auto pretty = beautifyJSON(input);
         QVERIFY(pretty && pretty->contains(u'\n'));
         QCOMPARE(minifyJSON(*pretty), minified);
+    }
+
+    // Where Qt keeps every number, the layout is Qt's own: keys sorted, of equal keys the last, strings
+    // escaped as Qt escapes them, empty containers, a byte-order mark, space around.
+    void jsonLayoutIsQtLayout_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::newRow("empty containers") << "{\"a\": {}, \"b\": [], \"c\": [[], {}], \"d\": {\"x\": []}}";
+        QTest::newRow("equal keys") << "{\"k\": 1, \"k\": {\"z\": 2}, \"j\": [3], \"j\": 4}";
+        QTest::newRow("escapes") << "[\"\\u00e9\\u0001\\u001f\\b\\f\\n\\r\\t\\\"\\\\\\/ \\u2028 \\u007f "
+                                    "\\ud83d\\ude00 é\", \"\\ud800\"]";
+        QTest::newRow("key order")
+            << "{\"B\": 1, \"a\": 2, \"é\": 3, \"Z\": 4, \"\": 5, \"aa\": 6, \"😀\": 7}";
+        QTest::newRow("literals") << "[true, false, null, \"null\"]";
+        QTest::newRow("space and mark") << QStringLiteral("\uFEFF \n{ \"a\" :\t[ 1 , 2 ] }\n ");
+    }
+    void jsonLayoutIsQtLayout()
+    {
+        QFETCH(QString, input);
+        const QJsonDocument qt = QJsonDocument::fromJson(input.trimmed().toUtf8());
+        QVERIFY(!qt.isNull());
+        QCOMPARE(beautifyJSON(input), QString::fromUtf8(qt.toJson(QJsonDocument::Indented)).chopped(1));
+        QCOMPARE(minifyJSON(input), QString::fromUtf8(qt.toJson(QJsonDocument::Compact)));
     }
 
     void urls_data()
