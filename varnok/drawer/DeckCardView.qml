@@ -42,7 +42,7 @@ Item {
     function openActionsMenu() {
         if (!card.viewModel)
             return
-        const menu = menuComponent.createObject(card.Window.contentItem)
+        const menu = menuComponent.createObject(card.Window.contentItem, { modal: true })
         buildMenu(menu, card.viewModel.menuEntries(card.index))
         menu.closed.connect(() => menu.destroy())
         menu.popup()
@@ -70,10 +70,12 @@ Item {
             onTriggered: card.viewModel.runMenuAction(card.index, entryAction)
         }
     }
-    TapHandler {
-        // Exclusive, like the buttons inside the card: a tap on one of them is theirs alone.
-        gesturePolicy: TapHandler.ReleaseWithinBounds
-        onTapped: {
+    // A click pastes the card. An item, not a pointer handler: a menu's modal overlay keeps from it the
+    // click that closes the menu. The buttons inside the card take their own clicks.
+    MouseArea {
+        anchors.fill: parent
+        acceptedButtons: Qt.LeftButton
+        onClicked: {
             card.viewModel.select(card.index)
             card.viewModel.pasteAt(card.index, false)
         }
@@ -224,6 +226,9 @@ Item {
         id: codeBody
         Flickable {
             clip: true
+            // A press anywhere on the card is the card's: the body does not take it for a drag (the wheel
+            // moves the row).
+            interactive: false
             contentHeight: codeText.implicitHeight + 24
             boundsBehavior: Flickable.StopAtBounds
             Text {

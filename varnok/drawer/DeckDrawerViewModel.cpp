@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QVariantMap>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 
@@ -579,18 +580,69 @@ QVariantList DeckDrawerViewModel::menuEntries(int index) const
     return entries;
 }
 
+namespace {
+// The text that a transform of the menu makes of a clip: a job for another thread, which reads only what is
+// taken of the clip here (the clip stays the main thread's) and its files.
+std::function<QString()> transformOf(const DeckItem& item, CardAction action, const PayloadReader* payloads)
+{
+    const std::optional<QString> raw = item.rawText();
+    const QString preview = item.previewText();
+    const std::optional<QString> payload = item.payloadFilename();
+    const std::optional<QString> thumbnail = item.thumbnailFilename();
+    const bool picture = item.kind() == DeckItemKind::image;
+    return [=] {
+        const auto text = [&] {
+            if (raw && !raw->isEmpty()) {
+                return *raw;
+            }
+            const std::optional<QString> stored =
+                payloads && payload ? payloads->loadTextPayload(*payload) : std::nullopt;
+            return stored.value_or(preview);
+        };
+        const auto image = [&] {
+            for (const std::optional<QString>& name : {payload, thumbnail}) {
+                if (picture && payloads && name) {
+                    if (auto bytes = payloads->loadFile(*name); bytes && !bytes->isEmpty()) {
+                        return *bytes;
+                    }
+                }
+            }
+            return QByteArray();
+        };
+        switch (action) {
+        case CardAction::prettify: {
+            const QString source = text();
+            return TextFormatHelper::beautifyJSON(source).value_or(source);
+        }
+        case CardAction::minify: {
+            const QString source = text();
+            return TextFormatHelper::minifyJSON(source).value_or(source);
+        }
+        case CardAction::camelCase:
+            return TextFormatHelper::toCamelCase(text(), QLocale());
+        case CardAction::snakeCase:
+            return TextFormatHelper::toSnakeCase(text(), QLocale());
+        case CardAction::uppercase:
+            return TextFormatHelper::toUppercase(text(), QLocale());
+        case CardAction::lowercase:
+            return TextFormatHelper::toLowercase(text(), QLocale());
+        case CardAction::dataURL:
+            return TextFormatHelper::toBase64DataURL(image());
+        case CardAction::base64:
+            return TextFormatHelper::toBase64(image());
+        default:
+            return QString();
+        }
+    };
+}
+} // namespace
+
 void DeckDrawerViewModel::runMenuAction(int index, const QString& action)
 {
     if (!isValid(index)) {
         return;
     }
     const DeckItemPtr item = m_items.at(index);
-    const auto text = [&] {
-        return m_payloads ? item->resolvedText(*m_payloads) : item->rawText().value_or(item->previewText());
-    };
-    const auto image = [&] {
-        return m_payloads ? item->resolvedImageData(*m_payloads).value_or(QByteArray()) : QByteArray();
-    };
     if (action.startsWith(boardActionPrefix)) {
         const QUuid id(action.mid(boardActionPrefix.size()));
         for (const PinboardPtr& board : m_deck.boards()) {
@@ -609,33 +661,15 @@ void DeckDrawerViewModel::runMenuAction(int index, const QString& action)
     case CardAction::pastePlain:
         pasteItem(item, *known == CardAction::pastePlain);
         break;
-    case CardAction::prettify: {
-        const QString source = text();
-        pasteCustomText(TextFormatHelper::beautifyJSON(source).value_or(source));
-        break;
-    }
-    case CardAction::minify: {
-        const QString source = text();
-        pasteCustomText(TextFormatHelper::minifyJSON(source).value_or(source));
-        break;
-    }
+    case CardAction::prettify:
+    case CardAction::minify:
     case CardAction::camelCase:
-        pasteCustomText(TextFormatHelper::toCamelCase(text(), QLocale()));
-        break;
     case CardAction::snakeCase:
-        pasteCustomText(TextFormatHelper::toSnakeCase(text(), QLocale()));
-        break;
     case CardAction::uppercase:
-        pasteCustomText(TextFormatHelper::toUppercase(text(), QLocale()));
-        break;
     case CardAction::lowercase:
-        pasteCustomText(TextFormatHelper::toLowercase(text(), QLocale()));
-        break;
     case CardAction::dataURL:
-        pasteCustomText(TextFormatHelper::toBase64DataURL(image()));
-        break;
     case CardAction::base64:
-        pasteCustomText(TextFormatHelper::toBase64(image()));
+        pasteWhenMade(transformOf(*item, *known, m_payloads));
         break;
     case CardAction::togglePin:
         m_deck.togglePin(item);
@@ -647,6 +681,16 @@ void DeckDrawerViewModel::runMenuAction(int index, const QString& action)
         deleteAt(index);
         break;
     }
+}
+
+void DeckDrawerViewModel::pasteWhenMade(std::function<QString()> make)
+{
+    // The drawer goes at once; reading the clip (up to 50 MiB) and rewriting it happen away from the main
+    // thread, and the result is pasted when it is there.
+    run(m_actions.dismiss, true);
+    QtConcurrent::run(std::move(make)).then(this, [this](const QString& result) {
+        run(m_actions.pasteText, result);
+    });
 }
 
 void DeckDrawerViewModel::setSettings(AppSettings* settings)

@@ -146,6 +146,8 @@ public:
     Q_INVOKABLE void cancelAddToBoard();
 
     void pasteItem(const DeckItemPtr& item, bool plainText);
+    // Hides the drawer, then pastes the text that `make` makes on another thread.
+    void pasteWhenMade(std::function<QString()> make);
 
     // A new clip typed for a board: everything but the id and the time it is made.
     static DeckItem::Attributes boardNote(const QString& text, const Pinboard& board);

@@ -4,8 +4,11 @@ import QtQuick.Controls.Basic
 import Varnok.Drawer
 
 // A menu in the drawer's theme; its submenus' rows are drawn by DeckMenuItem like every other row.
+// A menu that is not a submenu is made modal where it is declared: a click outside then closes it and does
+// nothing else (it would paste the card under it).
 Menu {
     id: menu
+    dim: false
     margins: 6
     padding: 5
     delegate: DeckMenuItem {}

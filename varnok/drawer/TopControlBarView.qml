@@ -123,6 +123,7 @@ Item {
             TapHandler { onTapped: filterMenu.popup(filterButton, 0, filterButton.height) }
             DeckMenu {
                 id: filterMenu
+                modal: true
                 // The application submenu is there only when some clip names its application.
                 onAboutToShow: {
                     const wanted = bar.model && bar.model.sourceApps.length > 0
@@ -270,6 +271,7 @@ Item {
                         }
                         DeckMenu {
                             id: boardMenu
+                            modal: true
                             DeckMenuItem { text: "Delete Board"; destructive: true; onTriggered: bar.model.deleteBoard(chip.modelData.id) }
                         }
                     }

@@ -578,10 +578,12 @@ private Q_SLOTS:
         f.copy(QStringLiteral("{\"b\":1,  \"a\":\"x/y\"}"));
         f.takeLog();
         f.model->runMenuAction(0, QStringLiteral("minify"));
-        QCOMPARE(f.takeLog(), (QStringList{"dismiss 1", "autoPasteText {\"a\":\"x/y\",\"b\":1}"}));
+        QTRY_COMPARE(f.log, (QStringList{"dismiss 1", "autoPasteText {\"a\":\"x/y\",\"b\":1}"}));
+        f.takeLog();
         f.copy(QStringLiteral("hello big world"));
         f.model->runMenuAction(0, QStringLiteral("camel"));
-        QCOMPARE(f.takeLog(), (QStringList{"dismiss 1", "autoPasteText helloBigWorld"}));
+        QTRY_COMPARE(f.log, (QStringList{"dismiss 1", "autoPasteText helloBigWorld"}));
+        f.takeLog();
 
         const PinboardPtr board = f.deck.createBoard(QStringLiteral("Work"), QStringLiteral("💼"));
         QStringList lines;

@@ -237,6 +237,53 @@ private Q_SLOTS:
         QTRY_COMPARE(pastes, 1);
     }
 
+    // A click anywhere on a text card pastes it, on its body too; a click that closes an open menu only
+    // closes it.
+    void clicksOnACard()
+    {
+        ViewFixture f;
+        QStringList lines;
+        for (int i = 0; i < 40; ++i) {
+            lines << QStringLiteral("line %1 of a long text").arg(i);
+        }
+        f.copy(lines.join(u'\n'));
+        f.copy(QStringLiteral("let answer = 42"), DeckItemKind::code);
+        int pastes = 0;
+        f.reshow({.paste = [&](const DeckItemPtr&, bool) { ++pastes; }, .dismiss = [](bool) {}});
+        QVERIFY(QTest::qWaitForWindowExposed(&f.panel));
+        QTRY_COMPARE(f.all("cardFrame").size(), 2);
+        const auto frames = [&] {
+            QList<QQuickItem*> list = f.all("cardFrame");
+            std::sort(list.begin(), list.end(), [](QQuickItem* a, QQuickItem* b) {
+                return a->mapToScene({0, 0}).x() < b->mapToScene({0, 0}).x();
+            });
+            return list;
+        };
+        // The middle of a card is its body.
+        for (QQuickItem* frame : frames()) {
+            QQuickItem* text = frame->findChild<QQuickItem*>(QStringLiteral("cardText"));
+            QVERIFY(text);
+            const QPointF middle = frame->mapToScene({frame->width() / 2, frame->height() / 2});
+            const QRectF body = text->parentItem()->parentItem()->mapRectToScene(QRectF(
+                0, 0, text->parentItem()->parentItem()->width(), text->parentItem()->parentItem()->height()));
+            QVERIFY(body.contains(middle));
+        }
+        QTest::mouseClick(&f.panel, Qt::LeftButton, {}, f.centre(frames().first()));
+        QTRY_COMPARE(pastes, 1);
+        QTest::mouseClick(&f.panel, Qt::LeftButton, {}, f.centre(frames().last()));
+        QTRY_COMPARE(pastes, 2);
+
+        QTest::mouseClick(&f.panel, Qt::RightButton, {}, f.centre(frames().first()));
+        QTRY_VERIFY(f.openMenu());
+        QTest::mouseClick(&f.panel, Qt::LeftButton, {}, f.centre(frames().last()));
+        QTRY_VERIFY(!f.openMenu());
+        QTest::qWait(300);
+        QCOMPARE(pastes, 2);
+        // The next click pastes again.
+        QTest::mouseClick(&f.panel, Qt::LeftButton, {}, f.centre(frames().last()));
+        QTRY_COMPARE(pastes, 3);
+    }
+
     void verticalWheelScrollsTheRow()
     {
         ViewFixture f;
