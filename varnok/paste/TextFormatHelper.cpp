@@ -111,6 +111,9 @@ private:
 
     qsizetype read(size_t depth)
     {
+        if (m_pos >= m_text.size()) {
+            return add(Kind::literal, m_pos, m_pos); // not reached for a text that Qt's reader accepts
+        }
         const char16_t c = m_text.at(m_pos).unicode();
         if (c == u'{' || c == u'[') {
             const bool object = c == u'{';
