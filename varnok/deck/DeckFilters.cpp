@@ -43,7 +43,6 @@ void DeckFilters::setActivePinboardID(const std::optional<QUuid>& id)
 {
     if (m_filter.activePinboardID != id) {
         m_filter.activePinboardID = id;
-        Q_EMIT activePinboardIDChanged();
         Q_EMIT changed();
     }
 }

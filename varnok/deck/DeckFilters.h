@@ -5,7 +5,8 @@
 
 #include <QObject>
 
-// The drawer's filters as they are set now; every run starts without any. Tells when one changes.
+// The drawer's filters as they are set now; every run starts without any. Tells when one changes (the
+// active board too).
 class DeckFilters : public QObject {
     Q_OBJECT
 public:
@@ -22,7 +23,6 @@ public:
 
 Q_SIGNALS:
     void changed();
-    void activePinboardIDChanged();
 
 private:
     template <typename T> void set(T DeckFilter::*field, const T& value);

@@ -49,9 +49,7 @@ DeckDrawerViewModel::DeckDrawerViewModel(DeckCacheManager& deck, NotificationCen
     for (const auto signal : {&DeckCacheManager::itemsReset, &DeckCacheManager::boardsChanged}) {
         connect(&m_deck, signal, this, &DeckDrawerViewModel::refresh);
     }
-    for (const auto signal : {&DeckFilters::changed, &DeckFilters::activePinboardIDChanged}) {
-        connect(&m_deck.filters(), signal, this, &DeckDrawerViewModel::refresh);
-    }
+    connect(&m_deck.filters(), &DeckFilters::changed, this, &DeckDrawerViewModel::refresh);
     connect(&m_deck, &DeckCacheManager::itemInserted, this, &DeckDrawerViewModel::refresh);
     // Older clips come after the cards shown: the selected card stays the selected one.
     connect(&m_deck, &DeckCacheManager::itemsAppended, this, [this] {
@@ -581,33 +579,20 @@ QVariantList DeckDrawerViewModel::menuEntries(int index) const
 }
 
 namespace {
-// The text that a transform of the menu makes of a clip: a job for another thread, which reads only what is
-// taken of the clip here (the clip stays the main thread's) and its files.
-std::function<QString()> transformOf(const DeckItem& item, CardAction action, const PayloadReader* payloads)
+// The text that a transform of the menu makes of a clip: a job for another thread. A clip's texts and the
+// name of its payload file never change; the names of a picture's files may (a thumbnail made again), so
+// they are taken here.
+std::function<QString()> transformOf(const DeckItemPtr& item, CardAction action,
+                                     const PayloadReader* payloads)
 {
-    const std::optional<QString> raw = item.rawText();
-    const QString preview = item.previewText();
-    const std::optional<QString> payload = item.payloadFilename();
-    const std::optional<QString> thumbnail = item.thumbnailFilename();
-    const bool picture = item.kind() == DeckItemKind::image;
+    const QStringList pictureFiles = item->imageFilenames();
     return [=] {
         const auto text = [&] {
-            if (raw && !raw->isEmpty()) {
-                return *raw;
-            }
-            const std::optional<QString> stored =
-                payloads && payload ? payloads->loadTextPayload(*payload) : std::nullopt;
-            return stored.value_or(preview);
+            return payloads ? item->resolvedText(*payloads) : item->rawText().value_or(item->previewText());
         };
         const auto image = [&] {
-            for (const std::optional<QString>& name : {payload, thumbnail}) {
-                if (picture && payloads && name) {
-                    if (auto bytes = payloads->loadFile(*name); bytes && !bytes->isEmpty()) {
-                        return *bytes;
-                    }
-                }
-            }
-            return QByteArray();
+            return payloads ? DeckItem::resolvedImageData(pictureFiles, *payloads).value_or(QByteArray())
+                            : QByteArray();
         };
         switch (action) {
         case CardAction::prettify: {
@@ -669,7 +654,7 @@ void DeckDrawerViewModel::runMenuAction(int index, const QString& action)
     case CardAction::lowercase:
     case CardAction::dataURL:
     case CardAction::base64:
-        pasteWhenMade(transformOf(*item, *known, m_payloads));
+        pasteWhenMade(transformOf(item, *known, m_payloads));
         break;
     case CardAction::togglePin:
         m_deck.togglePin(item);

@@ -12,8 +12,6 @@ TopControlBarViewModel::TopControlBarViewModel(DeckCacheManager& deck, QObject* 
     m_shownFilter = m_deck.filters().current();
     m_shownFilter.searchText.clear();
     connect(&m_deck.filters(), &DeckFilters::changed, this, &TopControlBarViewModel::deckFilterChanged);
-    connect(&m_deck.filters(), &DeckFilters::activePinboardIDChanged, this,
-            &TopControlBarViewModel::deckFilterChanged);
     connect(&m_deck, &DeckCacheManager::boardsChanged, this, &TopControlBarViewModel::changed);
     connect(&m_deck, &DeckCacheManager::itemsReset, this, &TopControlBarViewModel::deckContentsChanged);
     connect(&m_deck, &DeckCacheManager::itemInserted, this, &TopControlBarViewModel::deckContentsChanged);

@@ -168,16 +168,29 @@ QString DeckItem::resolvedText(const PayloadReader& payloads) const
     return m_previewText;
 }
 
+QStringList DeckItem::imageFilenames() const
+{
+    QStringList files;
+    if (kind() == DeckItemKind::image) {
+        for (const auto* name : {&payloadFilename(), &thumbnailFilename()}) {
+            if (*name) {
+                files.append(**name);
+            }
+        }
+    }
+    return files;
+}
+
 std::optional<QByteArray> DeckItem::resolvedImageData(const PayloadReader& payloads) const
 {
-    if (kind() != DeckItemKind::image) {
-        return std::nullopt;
-    }
-    for (const auto* name : {&payloadFilename(), &thumbnailFilename()}) {
-        if (*name) {
-            if (auto bytes = payloads.loadFile(**name); bytes && !bytes->isEmpty()) {
-                return bytes;
-            }
+    return resolvedImageData(imageFilenames(), payloads);
+}
+
+std::optional<QByteArray> DeckItem::resolvedImageData(const QStringList& files, const PayloadReader& payloads)
+{
+    for (const QString& name : files) {
+        if (auto bytes = payloads.loadFile(name); bytes && !bytes->isEmpty()) {
+            return bytes;
         }
     }
     return std::nullopt;

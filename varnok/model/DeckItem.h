@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QUuid>
 
 #include <array>
@@ -129,6 +130,10 @@ public:
     QString resolvedText(const PayloadReader& payloads) const;
     // The image bytes of an image clip: the payload file, else the thumbnail.
     std::optional<QByteArray> resolvedImageData(const PayloadReader& payloads) const;
+    static std::optional<QByteArray> resolvedImageData(const QStringList& files,
+                                                       const PayloadReader& payloads);
+    // The files that hold an image clip's picture, in the order they are read; none for other kinds.
+    QStringList imageFilenames() const;
 
     // The first `limit` user-perceived characters of `text`.
     static QString prefixOfCharacters(const QString& text, int limit);

@@ -100,6 +100,8 @@ const char* const itemColumns =
     "payloadSizeBytes, sourceAppBundleID, sourceAppName, headerTintHex, metadataSubtitle, urlTitle, "
     "urlDomain, "
     "urlHeroImageFilename, createdAt, isPinned, pinboardID FROM DeckItem";
+// The newest clips first, as many as the first parameter says.
+const char* const newestFirstLimited = " ORDER BY createdAt DESC LIMIT ?1";
 } // namespace
 
 // Reads the rows of a query over `itemColumns` into clips, leaving out those whose id is in `skip`.
@@ -172,8 +174,7 @@ std::optional<DeckItemList> SqliteStore::fetchAllItemsNewestFirst()
 
 std::optional<DeckItemList> SqliteStore::fetchNewestItems(qsizetype limit)
 {
-    return readItems(m_db, QByteArray(itemColumns) + " ORDER BY createdAt DESC LIMIT ?1", {}, limit,
-                     &m_lastError);
+    return readItems(m_db, QByteArray(itemColumns) + newestFirstLimited, {}, limit, &m_lastError);
 }
 
 std::optional<DeckItemList> SqliteStore::readNewestItems(const QString& path, qsizetype limit)
@@ -182,8 +183,7 @@ std::optional<DeckItemList> SqliteStore::readNewestItems(const QString& path, qs
     QString error = connection.error;
     std::optional<DeckItemList> items;
     if (connection.db) {
-        items = readItems(connection.db, QByteArray(itemColumns) + " ORDER BY createdAt DESC LIMIT ?1", {},
-                          limit, &error);
+        items = readItems(connection.db, QByteArray(itemColumns) + newestFirstLimited, {}, limit, &error);
     }
     if (!items) {
         qCWarning(lcStore) << "could not read the newest clips:" << error;

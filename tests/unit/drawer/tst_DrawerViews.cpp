@@ -130,6 +130,15 @@ struct ViewFixture {
         panel.show();
     }
     QList<QQuickItem*> all(const QString& name) const { return itemsNamed(panel.rootObject(), name); }
+    // The items of that name as the row shows them, left to right.
+    QList<QQuickItem*> leftToRight(const QString& name) const
+    {
+        QList<QQuickItem*> list = all(name);
+        std::sort(list.begin(), list.end(), [](QQuickItem* a, QQuickItem* b) {
+            return a->mapToScene({0, 0}).x() < b->mapToScene({0, 0}).x();
+        });
+        return list;
+    }
 
     TestEnvironment env;
     MemoryStoreContext store;
@@ -213,13 +222,7 @@ private Q_SLOTS:
         f.reshow({.paste = [&](const DeckItemPtr&, bool) { ++pastes; }, .dismiss = [](bool) {}});
         QVERIFY(QTest::qWaitForWindowExposed(&f.panel));
         QTRY_COMPARE(f.all("privacyPanel").size(), 2);
-        const auto panels = [&] {
-            QList<QQuickItem*> list = f.all("privacyPanel");
-            std::sort(list.begin(), list.end(), [](QQuickItem* a, QQuickItem* b) {
-                return a->mapToScene({0, 0}).x() < b->mapToScene({0, 0}).x();
-            });
-            return list;
-        };
+        const auto panels = [&] { return f.leftToRight(QStringLiteral("privacyPanel")); };
         QQuickItem* reveal = panels().first()->findChild<QQuickItem*>(QStringLiteral("revealButton"));
         QVERIFY(reveal);
         QTest::mouseClick(&f.panel, Qt::LeftButton, {}, f.centre(reveal));
@@ -252,13 +255,7 @@ private Q_SLOTS:
         f.reshow({.paste = [&](const DeckItemPtr&, bool) { ++pastes; }, .dismiss = [](bool) {}});
         QVERIFY(QTest::qWaitForWindowExposed(&f.panel));
         QTRY_COMPARE(f.all("cardFrame").size(), 2);
-        const auto frames = [&] {
-            QList<QQuickItem*> list = f.all("cardFrame");
-            std::sort(list.begin(), list.end(), [](QQuickItem* a, QQuickItem* b) {
-                return a->mapToScene({0, 0}).x() < b->mapToScene({0, 0}).x();
-            });
-            return list;
-        };
+        const auto frames = [&] { return f.leftToRight(QStringLiteral("cardFrame")); };
         // The middle of a card is its body.
         for (QQuickItem* frame : frames()) {
             QQuickItem* text = frame->findChild<QQuickItem*>(QStringLiteral("cardText"));
